@@ -1,0 +1,2 @@
+// Placeholder: the engine aggregate lands with the transmit chain.
+namespace velmora {}

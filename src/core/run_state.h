@@ -1,0 +1,23 @@
+// Process-wide flags and counters of the running program (one instance, owned by the application object).
+// Everything here is read and written on the main thread, except the two block counters, which the audio
+// callbacks change atomically.
+#pragma once
+
+#include <atomic>
+
+namespace velmora {
+
+struct RunState {
+  bool ClosingFlag = false;     // shutdown has begun: callbacks post nothing, block handling stops
+  bool DevicesOpening = false;  // audio devices are being opened or closed
+  bool ExchangeLibReady = false;
+  bool FileDecoding = false;    // a WAV file is being decoded: live input blocks wait
+  int DrawHold = 0;             // timer ticks during which the views are not repainted
+  int TypingHold = 0;           // timer ticks since the last key in the input pane, counted down
+  bool SpectrumGeometryDirty = true;
+
+  std::atomic<int> BlocksWaiting{0};  // filled capture buffers not yet processed
+  std::atomic<int> BuffersQueued{0};  // capture buffers in the driver's hands
+};
+
+}  // namespace velmora

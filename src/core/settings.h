@@ -1,0 +1,58 @@
+// The run-time settings: one instance, owned by the application object and passed by reference to every piece
+// that reads them. Field names are the settings-file keys. Defaults are the built-in values that hold until the
+// settings file is loaded.
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// Operating mode codes. Any other value acts as Baudot.
+inline constexpr int kModeBaudot = 0;
+inline constexpr int kModeAscii7 = 2;
+inline constexpr int kModeAscii8 = 4;
+inline constexpr int kModeDtmf = 11;
+
+// Teletype alphabets (`TtyAlphabet`).
+inline constexpr int kAlphabetEnglish = 0;
+inline constexpr int kAlphabetRussian = 1;
+inline constexpr int kAlphabetSwedish = 2;
+
+struct Settings {
+  // Audio.
+  bool UseDuplex = false;
+  int SoundCardNumber = -1;     // -1: the system's default input device
+  int OutSoundCardNumber = -1;  // -1: the system's default output device
+  int Decimator = 1;            // 1: nominal 11025 Hz; 4: nominal 48000 Hz
+  double SamplingFreq = 11025.0;    // calibrated receive rate, Hz
+  double TxSamplingFreq = 11025.0;  // calibrated transmit rate, Hz
+  double SamplingFreq11 = 11025.0;
+  double TxSamplingFreq11 = 11025.0;
+  double SamplingFreq48 = 48000.0;
+  double TxSamplingFreq48 = 48000.0;
+
+  // Teletype.
+  int Mode = kModeBaudot;  // the current operating mode (0, 2, 4 or 11 once applied)
+  int SpeedCode = 45;      // 45 (45.45 baud), 48 (47.6 baud), 50 (50 baud)
+  int TtyAlphabet = kAlphabetEnglish;
+  bool UnshiftOnSpace = true;
+  bool UnshiftOnSilence = true;
+  bool NilAsBackspace = true;
+  bool BackspaceHandling = true;
+  bool WordMode = false;
+  bool ShowSentInRx = false;
+
+  // Squelch.
+  bool IsSquelch = true;
+  int SquelchThreshold = 10;  // 1..99
+
+  // Exchange.
+  int ExchangePortNumber = 0;  // 1..15 for COM1..COM15, 0 none
+  int ExchangeSpeed = 9600;    // bit/s
+  int ExCanal = 0;             // exchange library channel 1..9, 0 none
+
+  // Colours are 32-bit colour values (0x00BBGGRR), as stored in the settings file.
+  int SentColor = 8421504;
+};
+
+}  // namespace velmora
