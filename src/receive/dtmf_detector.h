@@ -1,0 +1,77 @@
+// The DTMF detector: eight quadrature mixers with 275-sample moving averages measure the eight DTMF tones; the
+// strongest row and column tones are validated (level against its own recent peak, squelch, twist, third-tone
+// margin, one tone per group) and debounced with per-key score counters; each new key goes to an RxCharSink as
+// its character. One instance for the whole run; main thread only; no allocation after Initialise.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "coding/rx_sink.h"
+#include "core/osc_ring.h"
+#include "core/ports.h"
+
+namespace velmora {
+
+class Spectrum;
+
+// What one sample's processing reaches outside the detector.
+struct DtmfContext {
+  RxCharSink& sink;             // receives the digit characters
+  OscRing& osc;                 // one value per 61 samples
+  const Spectrum& spectrum;     // the current block's bins, for the squelch test
+  bool isSquelch;
+  double squelchLevel;
+  const std::atomic<int>& blocksWaiting;
+  MainWindowPort& window;       // the message loop runs once per oscillogram value while fewer than 2 blocks wait
+};
+
+class DtmfDetector {
+ public:
+  static constexpr int kAverageLength = 275;
+  static constexpr char kKeyTable[] = " 147*2580369#ABCD";
+
+  // Sets increments, bins and zeroed averages for the rate; clears counters, last key and peak; enables.
+  void Initialise(double effectiveRate);
+  void ProcessSample(int16_t x, const DtmfContext& context);
+
+  // Spectrum bins of the eight tones (for the display's markers).
+  const std::array<int, 8>& DtmfBins() const { return bins_; }
+  bool Enabled() const { return enabled_; }
+
+ private:
+  class MovingAverage {
+   public:
+    void Configure(int length);
+    double Process(double x);
+
+   private:
+    std::vector<double> ring_;
+    int position_ = 0;
+    double sum_ = 0.0;
+  };
+  struct Channel {
+    int phase = 0;
+    int increment = 0;
+    MovingAverage inPhase;
+    MovingAverage quadrature;
+  };
+
+  int Decide(const std::array<double, 8>& m, const DtmfContext& context, bool& strong);
+  void Debounce(int key, bool strong, const DtmfContext& context);
+
+  std::array<Channel, 8> channels_{};
+  std::array<int, 8> bins_{};
+  std::array<int, 17> counters_{};
+  int lastKey_ = 0;
+  double effectiveRate_ = 11025.0;
+  double level_ = 0.0;
+  double peak_ = 0.0;
+  double decay_ = 0.0;
+  int oscCounter_ = 0;
+  bool enabled_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,66 @@
+// The receive chain's entry: the mode and speed switches, the tone plan, and ProcessReceiveBlock, through which
+// every block of 2048 samples at EffectiveRate passes (live capture, WAV files, the command-line decoder): the
+// spectrum, then by mode the squelch step and the FSK demodulator, or the DTMF detector. Capture buffers of
+// 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "coding/code_tables.h"
+#include "coding/rx_sink.h"
+#include "core/osc_ring.h"
+#include "core/ports.h"
+#include "core/run_state.h"
+#include "core/settings.h"
+#include "core/tone_plan.h"
+#include "receive/dtmf_detector.h"
+#include "receive/fir.h"
+#include "receive/fsk_demodulator.h"
+#include "receive/spectrum.h"
+
+namespace velmora {
+
+class ReceiveChain {
+ public:
+  static constexpr int kBlockSize = 2048;
+
+  ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink, OscRing& osc,
+               MainWindowPort& window, StatusPort& status);
+
+  // Start-up order: Initialise, ApplySpeed(stored code), ComputeToneConstants, ApplyMode(stored mode).
+  void Initialise();
+  void ApplyMode(int code);
+  void ApplySpeed(int code);
+  void ComputeToneConstants();
+  void ApplySquelchThreshold(int threshold);  // ComputeSquelchLevel and the setting
+
+  // One block of 2048 samples at EffectiveRate; forced = true for file blocks (always request a repaint).
+  void ProcessReceiveBlock(const int16_t* samples, bool forced);
+  // Decimates one capture buffer of 8192 samples at 48000 Hz into `block` (2048 samples), through the two
+  // decimation stages the chain owns for the whole run.
+  void DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block);
+
+  Spectrum& spectrum() { return spectrum_; }
+  FskDemodulator& demodulator() { return demodulator_; }
+  DtmfDetector& dtmf() { return dtmf_; }
+  bool ForcedRedraw() const { return forcedRedraw_; }
+
+ private:
+  Settings& settings_;
+  TonePlan& plan_;
+  RunState& run_;
+  ShiftState& shift_;
+  RxSink& sink_;
+  OscRing& osc_;
+  MainWindowPort& window_;
+  StatusPort& status_;
+  Spectrum spectrum_;
+  FskDemodulator demodulator_;
+  DtmfDetector dtmf_;
+  DecimatingFir45 firstStage_;
+  DecimatingFir45 secondStage_;
+  bool forcedRedraw_ = false;
+};
+
+}  // namespace velmora
