@@ -56,6 +56,20 @@ class RxSink : public RxCodeSink, public RxCharSink {
   void SetRxSelecting(bool selecting) { rxSelecting_ = selecting; }
 
  private:
+  // What the pane showed before a character arrived, restored afterwards so the user's view does not move.
+  struct View {
+    int firstVisibleLine = 0;
+    bool atBottom = true;
+    int selStart = 0;
+    int selLength = 0;
+    bool caretInside = false;
+  };
+
+  std::string NormaliseLineEnd(uint8_t byte);  // the text to show for a received byte; updates the flags
+  View RememberView() const;
+  void TrimPane(View& view);   // moves whole lines from the top into the overflow text
+  void DeleteLastCharacter();  // a CR LF counts as one character
+
   const Settings& settings_;
   ShiftState& shift_;
   TextPane& pane_;

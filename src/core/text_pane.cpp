@@ -54,16 +54,13 @@ void MemoryTextPane::DeleteLine(int line) {
   const int end = br == std::string::npos ? static_cast<int>(text_.size()) : static_cast<int>(br) + 2;
   const int removed = end - start;
   text_.erase(start, removed);
-  // Keep the selection on the same text where it survives.
-  if (selStart_ >= end) {
-    selStart_ -= removed;
-  } else if (selStart_ > start) {
-    selStart_ = start;
-    selLength_ = 0;
-  }
-  selLength_ = std::min(selLength_, CharCount() - selStart_);
-  sentColoured_ = std::clamp(sentColoured_ >= end ? sentColoured_ - removed : std::min(sentColoured_, start), 0,
-                             CharCount());
+  // Positions behind the deleted line move back with their text; positions inside it move to where it was.
+  const auto follow = [&](int pos) { return pos < start ? pos : (pos < end ? start : pos - removed); };
+  const int selEnd = follow(selStart_ + selLength_);
+  selStart_ = follow(selStart_);
+  selLength_ = selEnd - selStart_;
+  sentColoured_ = follow(sentColoured_);
+  firstVisible_ = std::min(firstVisible_, LineCount() - 1);
 }
 
 void MemoryTextPane::SetSelection(int start, int length) {
