@@ -1,0 +1,236 @@
+#include "exchange/exchange.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/messages.h"
+
+namespace velmora {
+namespace {
+
+constexpr const char* kErrorCaption = "Error";
+
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string WriteErrorCaption(int errnoValue) {
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "Write to exchange COM-port error! (%x)", errnoValue);
+  return caption;
+}
+
+}  // namespace
+
+Exchange::Exchange(Settings& settings, RunState& run, MainWindowPort& window, MessageBoxPort& messages,
+                   MacroActions& actions, ExchangeOptions options)
+    : settings_(settings),
+      run_(run),
+      window_(window),
+      messages_(messages),
+      actions_(actions),
+      options_(std::move(options)) {}
+
+Exchange::~Exchange() {
+  StopThreads(false);
+  CloseExchangePort();
+}
+
+void Exchange::Start() {
+  if (started_ || shutDown_) return;
+  started_ = true;
+  if (settings_.ExCanal != 0) InitLibrary();
+  writerStopFlag_ = 0;
+  writer_ = std::jthread([this] { WriterLoop(); });
+  readerStopFlag_ = 0;
+  reader_ = std::jthread([this] { ReaderLoop(); });
+}
+
+void Exchange::SetExchangePort(int number) {
+  settings_.ExchangePortNumber = (number >= 1 && number <= 15) ? number : 0;
+  CloseExchangePort();
+  if (settings_.ExchangePortNumber != 0) OpenExchangePort();
+}
+
+void Exchange::SetChannel(int channel) {
+  run_.ExchangeLibReady = false;
+  settings_.ExCanal = channel;
+  if (channel == 0 || shutDown_) return;
+  SleepMs(kChannelPauseMs);
+  InitLibrary();
+}
+
+void Exchange::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  run_.ExchangeLibReady = false;
+  StopThreads(true);
+  CloseExchangePort();
+}
+
+void Exchange::StopThreads(bool processMessages) {
+  if (!writer_.joinable() && !reader_.joinable()) return;
+  writerStopFlag_ = 1;
+  readerStopFlag_ = 1;
+  rsExTxEvent_.Set();
+  readerWake_.Set();
+  if (processMessages) {
+    for (int round = 0; round < kShutdownRounds && (writerStopFlag_ != 0 || readerStopFlag_ != 0); ++round) {
+      window_.ProcessMessagesOnce();
+      SleepMs(kShutdownRoundMs);
+    }
+  }
+  // Both threads see their flag within one wait of theirs (a write gives up when asked), so the joins are
+  // short even when the rounds above ran out.
+  if (writer_.joinable()) writer_.join();
+  if (reader_.joinable()) reader_.join();
+}
+
+void Exchange::OpenExchangePort() {
+  CloseExchangePort();
+  const int number = settings_.ExchangePortNumber;
+  if (number < 1 || number > 15) return;
+  SerialError error;
+  {
+    TimedLockGuard lock(portLock_);
+    error = port_.Open(ExchangePortDevice(number, options_.portDevices), settings_.ExchangeSpeed);
+    portOpen_ = error == SerialError::kNone;
+  }
+  // Shown after the lock is released: the box is modal and the threads must not wait for the user.
+  if (error != SerialError::kNone) messages_.ShowMessage(SerialErrorMessage(error), kSerialErrorCaption);
+}
+
+void Exchange::CloseExchangePort() {
+  TimedLockGuard lock(portLock_);
+  portOpen_ = false;
+  port_.Close();
+}
+
+void Exchange::InitLibrary() {
+  run_.ExchangeLibReady = false;
+  std::string error;
+  if (!library_.Load(options_.libraryName, error) || !library_.Init(settings_.ExCanal)) {
+    messages_.ShowMessage(kExchangeLibraryInitError, kErrorCaption);
+    return;
+  }
+  run_.ExchangeLibReady = true;
+}
+
+void Exchange::PutToExchangeLibrary(uint8_t byte) {
+  if (run_.ExchangeLibReady && byte != 0) library_.PutSymbol(byte);
+}
+
+void Exchange::PutToExchangePort(uint8_t byte) {
+  if (!portOpen_ || byte == 0) return;
+  if (outQueue_.Push(byte)) rsExTxEvent_.Set();
+}
+
+bool Exchange::PullLibrarySymbol() {
+  if (!run_.ExchangeLibReady || pulling_) return false;
+  pulling_ = true;
+  const int symbol = library_.GetSymbol();
+  if (symbol >= 0) libraryAssembler_.Feed(static_cast<uint8_t>(symbol));
+  pulling_ = false;
+  return symbol >= 0;
+}
+
+void Exchange::PullFromLibrary(bool transmitting, int blocksInDevice) {
+  if (!run_.ExchangeLibReady || pulling_) return;
+  if (transmitting && blocksInDevice < kPullWhileSendingBlocks) {
+    PullLibrarySymbol();
+    return;
+  }
+  pulling_ = true;
+  // Fed in batches so that a long run costs one inbox put and one posted message per batch, not per byte.
+  constexpr size_t kBatch = 256;
+  std::vector<uint8_t> batch;
+  batch.reserve(kBatch);
+  while (run_.BlocksWaiting.load() == 0) {
+    const int symbol = library_.GetSymbol();
+    if (symbol < 0) break;
+    batch.push_back(static_cast<uint8_t>(symbol));
+    if (batch.size() == kBatch) {
+      libraryAssembler_.Feed(batch);
+      batch.clear();
+    }
+  }
+  libraryAssembler_.Feed(batch);
+  pulling_ = false;
+}
+
+bool Exchange::TakeInbox(std::string& text) {
+  std::vector<InboxSegment> segments = inbox_.TakeAll();
+  if (segments.empty()) return false;
+  const size_t start = text.size();
+  for (size_t i = 0; i < segments.size(); ++i) {
+    InboxSegment& segment = segments[i];
+    if (!segment.expand) {
+      text += segment.text;
+      continue;
+    }
+    if (text.size() > start) {
+      segments.erase(segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(i));
+      inbox_.PutBack(std::move(segments));
+      window_.PostMessage(WM_TX_PUMP);
+      break;
+    }
+    ExpandAllTokens(segment.text, actions_);
+    text += segment.text;
+  }
+  return true;
+}
+
+void Exchange::WriterLoop() {
+  while (writerStopFlag_ == 0) {
+    rsExTxEvent_.WaitFor(kWriterWaitMs);
+    if (!portOpen_) continue;
+    WriteQueuedBytes();
+  }
+  writerStopFlag_ = 0;
+}
+
+void Exchange::WriteQueuedBytes() {
+  uint8_t chunk[kWriteChunkBytes];
+  while (writerStopFlag_ == 0) {
+    const int count = outQueue_.Take(chunk, kWriteChunkBytes);
+    if (count == 0) return;
+    SerialPort::WriteResult result;
+    {
+      TimedLockGuard lock(portLock_);
+      if (!port_.IsOpen()) return;
+      result = port_.Write(chunk, count, [this] { return writerStopFlag_ != 0; });
+      if (result.written == count || result.errnoValue == ECANCELED) continue;
+      port_.Close();
+      portOpen_ = false;
+    }
+    // Reported once: the port is closed now, and nothing more is queued for it.
+    messages_.ShowMessage(std::strerror(result.errnoValue), WriteErrorCaption(result.errnoValue));
+    return;
+  }
+}
+
+void Exchange::ReaderLoop() {
+  uint8_t buffer[kReadChunkBytes];
+  while (readerStopFlag_ == 0) {
+    if (!portOpen_) {
+      readerWake_.WaitFor(kReaderClosedMs);
+      continue;
+    }
+    int count = 0;
+    {
+      TimedLockGuard lock(portLock_);
+      if (port_.IsOpen()) count = port_.Read(buffer, kReadChunkBytes);
+    }
+    if (count > 0) {
+      serialAssembler_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(count)));
+    } else {
+      readerWake_.WaitFor(kReaderIdleMs);
+    }
+  }
+  readerStopFlag_ = 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,123 @@
+// The exchange with other programs: the serial exchange port with its writer and reader threads, the queue of
+// received bytes for the port, the inbox of text other programs send, the two token assemblers and the
+// exchange library. The engine owns one instance, hands it to the receive sink as its RxOutputs and to the
+// transmit pump as its ExchangeInputs, starts it at activation and shuts it down at closing. Every public
+// call is made on the main thread; the two threads are private.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "coding/rx_sink.h"
+#include "core/ports.h"
+#include "core/run_state.h"
+#include "core/settings.h"
+#include "exchange/exchange_library.h"
+#include "exchange/exchange_sync.h"
+#include "exchange/token_assembler.h"
+#include "platform/serial_port.h"
+#include "transmit/exchange_inputs.h"
+#include "transmit/macros.h"
+
+namespace velmora {
+
+struct ExchangeOptions {
+  // COMn -> device, for ports that are not /dev/ttyS(n-1) (section "ExchangePorts" of the settings file).
+  std::map<int, std::string> portDevices;
+  // The exchange library: a plain name is looked for beside the program first, then by the system's rules.
+  std::string libraryName = kExchangeLibraryName;
+};
+
+class Exchange final : public RxOutputs, public ExchangeInputs {
+ public:
+  static constexpr int kWriterWaitMs = 2000;   // the writer wakes at least this often
+  static constexpr int kWriteChunkBytes = 16;  // bytes per write under the port lock
+  static constexpr int kReadChunkBytes = 64;   // bytes per read under the port lock
+  static constexpr int kReaderClosedMs = 200;  // the reader's nap while the port is closed
+  static constexpr int kReaderIdleMs = 50;     // and after a read that brought nothing
+  static constexpr int kShutdownRounds = 350;  // shutdown waits at most 350 x 30 ms for the threads
+  static constexpr int kShutdownRoundMs = 30;
+  static constexpr int kChannelPauseMs = 100;  // pause before a changed library channel is initialised
+  static constexpr int kPullWhileSendingBlocks =
+      8;  // while sending, pull one symbol only below this many blocks
+
+  Exchange(Settings& settings, RunState& run, MainWindowPort& window, MessageBoxPort& messages,
+           MacroActions& actions, ExchangeOptions options = {});
+  ~Exchange() override;
+  Exchange(const Exchange&) = delete;  // owns threads that refer to it
+  Exchange& operator=(const Exchange&) = delete;
+
+  // Activation: initialises the library for ExCanal (when not 0) and starts the two port threads. Once only.
+  void Start();
+  // `SetExchangePort`: port 1..15 (anything else: none), closing the port and opening it again.
+  void SetExchangePort(int number);
+  // The library channel was changed (0..9): ExchangeLibReady is cleared; a channel other than 0 is
+  // initialised after a 100 ms pause.
+  void SetChannel(int channel);
+  // Closing: clears ExchangeLibReady, asks both threads to stop, waits for them (letting the main thread's
+  // messages run) at most 350 rounds of 30 ms, then closes the port. Once only; later calls do nothing.
+  void Shutdown();
+
+  bool PortOpen() const { return portOpen_; }
+  int64_t QueuedForPort() const { return outQueue_.Size(); }
+  bool ThreadsRunning() const { return writer_.joinable() || reader_.joinable(); }
+
+  // RxOutputs: the raw received byte.
+  void PutToExchangeLibrary(uint8_t byte) override;
+  void PutToExchangePort(uint8_t byte) override;
+
+  // ExchangeInputs.
+  bool LibraryReady() const override { return run_.ExchangeLibReady; }
+  bool PullLibrarySymbol() override;
+  // Appends the inbox's text to `text`, expanding "~" tokens with the macro actions here on the main thread.
+  // It stops in front of a token when text came before it, so that the token acts after that text has reached
+  // the input pane; WM_TX_PUMP is posted for the rest.
+  bool TakeInbox(std::string& text) override;
+
+  // The pump's pull from the library: one symbol while sending with fewer than 8 blocks in the output device,
+  // otherwise until the library has none, stopping early as soon as an input audio block waits. Refused while
+  // a pull is already running.
+  void PullFromLibrary(bool transmitting, int blocksInDevice);
+
+ private:
+  void OpenExchangePort();
+  void CloseExchangePort();
+  void InitLibrary();
+  void WriterLoop();
+  void ReaderLoop();
+  void WriteQueuedBytes();
+  void StopThreads(bool processMessages);
+
+  Settings& settings_;
+  RunState& run_;
+  MainWindowPort& window_;
+  MessageBoxPort& messages_;
+  MacroActions& actions_;
+  ExchangeOptions options_;
+
+  TimedLock portLock_;  // `PortLock`: every use of port_
+  SerialPort port_;     // under portLock_
+  std::atomic<bool> portOpen_{false};
+  AutoResetEvent rsExTxEvent_;  // `RsExTxEvent`: wakes the writer
+  AutoResetEvent readerWake_;   // cuts the reader's naps short at shutdown
+  ExchangeOutQueue outQueue_;
+  ExchangeInbox inbox_;
+  ExchangeTokenAssembler serialAssembler_{inbox_, window_};   // reader thread
+  ExchangeTokenAssembler libraryAssembler_{inbox_, window_};  // main thread
+  ExchangeLibrary library_;
+  bool pulling_ = false;
+  bool started_ = false;
+  bool shutDown_ = false;
+
+  std::atomic<int> writerStopFlag_{
+      0};  // `WriterStopFlag`: 1 asks the writer to stop; it writes 0 as it leaves
+  std::atomic<int> readerStopFlag_{0};  // `ReaderStopFlag`
+  // Last, so that they are joined before anything they use is destroyed.
+  std::jthread writer_;
+  std::jthread reader_;
+};
+
+}  // namespace velmora

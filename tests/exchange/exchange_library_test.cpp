@@ -1,0 +1,218 @@
+// The exchange library seen from Velmora: loading by name, the channels, and the library that ships with
+// Velmora reached by a client on its channel socket.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/messages.h"
+#include "exchange/exchange.h"
+#include "exchange_fakes.h"
+
+namespace velmora {
+namespace {
+
+using testing::WaitUntil;
+namespace fs = std::filesystem;
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+class ExchangeLibraryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/velmora-exlib-XXXXXX";
+    runtimeDir_ = mkdtemp(pattern);
+    setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+  }
+  static void TearDownTestSuite() { fs::remove_all(runtimeDir_); }
+
+  std::unique_ptr<Exchange> Make(int channel, ExchangeOptions options = {}) {
+    settings_.ExCanal = channel;
+    auto exchange =
+        std::make_unique<Exchange>(settings_, run_, window_, messages_, actions_, std::move(options));
+    exchange->Start();
+    return exchange;
+  }
+  static std::string SocketPath(int channel) {
+    return runtimeDir_ + "/velmora/quenbyex-" + std::to_string(channel) + ".sock";
+  }
+  static int Connect(int channel) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = SocketPath(channel);
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  static std::string ReadClient(int fd, size_t count, int timeoutMs) {
+    std::string got;
+    WaitUntil([&] { return got.size() >= count; }, timeoutMs,
+              [&] {
+                pollfd p{fd, POLLIN, 0};
+                char buffer[4096];
+                if (poll(&p, 1, 10) > 0) {
+                  const ssize_t n = read(fd, buffer, sizeof buffer);
+                  if (n > 0) got.append(buffer, static_cast<size_t>(n));
+                }
+              });
+    return got;
+  }
+  void PutAll(Exchange& exchange, std::string_view bytes) {
+    for (char c : bytes) exchange.PutToExchangeLibrary(static_cast<uint8_t>(c));
+  }
+
+  static inline std::string runtimeDir_;
+  Settings settings_;
+  RunState run_;
+  testing::FakeWindow window_;
+  testing::FakeMessages messages_;
+  testing::RecordingActions actions_;
+};
+
+TEST_F(ExchangeLibraryTest, LoadsByNameAndInitialisesEveryChannel) {
+  auto exchange = Make(1);  // found beside the test program
+  EXPECT_TRUE(exchange->LibraryReady());
+  for (int channel = 2; channel <= 9; ++channel) {
+    exchange->SetChannel(channel);
+    EXPECT_TRUE(exchange->LibraryReady()) << channel;
+    EXPECT_EQ(settings_.ExCanal, channel);
+    struct stat st {};
+    ASSERT_EQ(stat(SocketPath(channel).c_str(), &st), 0) << channel;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << channel;
+  }
+  struct stat dir {};
+  ASSERT_EQ(stat((runtimeDir_ + "/velmora").c_str(), &dir), 0);
+  EXPECT_EQ(dir.st_mode & 0777, 0700u);
+
+  exchange->SetChannel(0);  // none: not ready, and nothing goes to the library
+  EXPECT_FALSE(exchange->LibraryReady());
+  EXPECT_FALSE(exchange->PullLibrarySymbol());
+  EXPECT_TRUE(messages_.Shown().empty());
+  exchange->Shutdown();
+  // Unloading the library stops its nine channel threads and removes their sockets.
+  const int threadsLoaded = ThreadCount();
+  exchange.reset();
+  EXPECT_EQ(ThreadCount(), threadsLoaded - 9);
+  EXPECT_FALSE(fs::exists(SocketPath(1)));
+}
+
+TEST_F(ExchangeLibraryTest, ClientSeesWhatIsPutAndWhatItSendsIsPulled) {
+  auto exchange = Make(4);
+  ASSERT_TRUE(exchange->LibraryReady());
+  const int client = Connect(4);
+  ASSERT_GE(client, 0);
+  const int vanishing = Connect(4);  // connects and goes: no harm to the others
+  ASSERT_GE(vanishing, 0);
+  close(vanishing);
+
+  const std::string received = "CQ CQ\rDE TEST\r\n\x08\xE9";
+  PutAll(*exchange, received);
+  EXPECT_EQ(ReadClient(client, received.size(), 3000), received);
+
+  const std::string sent = "hello\n~[tx]there `[rx]";
+  ASSERT_EQ(write(client, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  std::string got;
+  const std::string expected = "hello\r\nthere `[rx]";
+  ASSERT_TRUE(WaitUntil([&] { return got.size() >= expected.size(); }, 3000,
+                        [&] {
+                          exchange->PullFromLibrary(false, 0);
+                          exchange->TakeInbox(got);
+                        }));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(actions_.Calls(), std::vector<std::string>{"tx"});
+  close(client);
+  exchange->Shutdown();
+  EXPECT_FALSE(run_.ExchangeLibReady);
+}
+
+TEST_F(ExchangeLibraryTest, PullFollowsTheTransmitterAndTheWaitingInput) {
+  auto exchange = Make(5);
+  ASSERT_TRUE(exchange->LibraryReady());
+  const int client = Connect(5);
+  ASSERT_GE(client, 0);
+  ASSERT_EQ(write(client, "abcdef", 6), 6);
+  // Wait until the library holds the bytes: one pull brings the first.
+  ASSERT_TRUE(WaitUntil([&] { return exchange->PullLibrarySymbol(); }, 3000));
+  std::string got;
+  struct Step {
+    bool transmitting;
+    int blocksInDevice;
+    int blocksWaiting;
+    const char* expectedSoFar;
+  };
+  const Step steps[] = {
+      {true, 3, 0, "ab"},  // sending with room in the device: one symbol per call
+      {true, 3, 0, "abc"},
+      {false, 0, 1, "abc"},    // an input block waits: the pull stops before taking anything
+      {true, 8, 0, "abcdef"},  // sending with a full device: everything the library holds
+  };
+  for (const auto& step : steps) {
+    run_.BlocksWaiting = step.blocksWaiting;
+    exchange->PullFromLibrary(step.transmitting, step.blocksInDevice);
+    exchange->TakeInbox(got);
+    EXPECT_EQ(got, step.expectedSoFar);
+  }
+  run_.BlocksWaiting = 0;
+  close(client);
+}
+
+TEST_F(ExchangeLibraryTest, MissingOrBrokenLibraryIsReportedAndTheProgramGoesOn) {
+  const std::string garbage = runtimeDir_ + "/libgarbage.so";
+  std::ofstream(garbage) << "this is not a shared library";
+  const std::string cases[] = {
+      "libquenbyex-missing.so",  // by name, nowhere to be found
+      runtimeDir_ + "/none.so",  // by path
+      garbage,                   // not a library at all
+      "libm.so.6",               // a library without the entry points
+  };
+  for (const auto& name : cases) {
+    testing::FakeMessages messages;
+    settings_.ExCanal = 2;
+    ExchangeOptions options;
+    options.libraryName = name;
+    Exchange exchange(settings_, run_, window_, messages, actions_, options);
+    exchange.Start();
+    EXPECT_FALSE(exchange.LibraryReady()) << name;
+    using Shown = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(messages.Shown(), (Shown{{"QUENBYEX.DLL initialization error!", "Error"}})) << name;
+    exchange.PutToExchangeLibrary('x');
+    EXPECT_FALSE(exchange.PullLibrarySymbol()) << name;
+    exchange.Shutdown();
+  }
+}
+
+TEST_F(ExchangeLibraryTest, LoadsByPathAndRefusesChannelsOutsideOneToNine) {
+  ExchangeOptions options;
+  options.libraryName = VELMORA_QUENBYEX_PATH;
+  auto exchange = Make(9, options);
+  EXPECT_TRUE(exchange->LibraryReady());
+  exchange->SetChannel(10);
+  EXPECT_FALSE(exchange->LibraryReady());
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].first, "QUENBYEX.DLL initialization error!");
+}
+
+}  // namespace
+}  // namespace velmora
