@@ -1,7 +1,30 @@
-// velmora-cli: decode and encode teletype audio from the command line.
+// velmora-cli: decode teletype recordings to text and encode text into recordings, from the command line.
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("velmora-cli: not built yet");
+#include "cli/decode.h"
+#include "cli/encode.h"
+#include "cli/options.h"
+
+int main(int argc, char** argv) {
+  using namespace velmora::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParseResult parsed = ParseArguments(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "velmora-cli: %s\nTry 'velmora-cli --help'.\n", parsed.error.c_str());
+    return 2;
+  }
+  switch (parsed.options.command) {
+    case Command::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case Command::Decode:
+      return RunDecode(parsed.options, stdout, stderr);
+    case Command::Encode:
+      return RunEncode(parsed.options, stdin, stderr);
+    case Command::None:
+      break;
+  }
   return 2;
 }

@@ -40,6 +40,9 @@ class ReceiveChain {
   // Decimates one capture buffer of 8192 samples at 48000 Hz into `block` (2048 samples), through the two
   // decimation stages the chain owns for the whole run.
   void DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block);
+  // Step 4 of the capture path: one capture buffer of 2048 x Decimator samples, decimated when the nominal
+  // rate is 48000 Hz, then ProcessReceiveBlock with forced = false.
+  void ProcessCaptureBuffer(const int16_t* samples);
 
   Spectrum& spectrum() { return spectrum_; }
   FskDemodulator& demodulator() { return demodulator_; }
@@ -47,6 +50,9 @@ class ReceiveChain {
   bool ForcedRedraw() const { return forcedRedraw_; }
 
  private:
+  // DTMF mode: both tones of the plan move to their midpoint (the display draws the DTMF markers instead).
+  void CollapseTonePlan();
+
   Settings& settings_;
   TonePlan& plan_;
   RunState& run_;
@@ -60,6 +66,7 @@ class ReceiveChain {
   DtmfDetector dtmf_;
   DecimatingFir45 firstStage_;
   DecimatingFir45 secondStage_;
+  std::array<int16_t, kBlockSize> decimated_{};  // the decimated capture buffer
   bool forcedRedraw_ = false;
 };
 

@@ -1,0 +1,242 @@
+#include "cli/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+namespace velmora::cli {
+
+namespace {
+
+// A calibrated rate may differ from its nominal rate by this fraction at most: sound cards stray by well
+// under one per cent, and a wider tolerance would only let typing errors through.
+constexpr double kRateTolerance = 0.1;
+
+bool ParseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && value == value;
+}
+
+// Options that take a value, and the switches.
+const std::map<std::string, int>& ModeNames() {
+  static const std::map<std::string, int> names{{"baudot", 0}, {"ascii7", 2}, {"ascii8", 4}, {"dtmf", 11}};
+  return names;
+}
+const std::map<std::string, int>& AlphabetNames() {
+  static const std::map<std::string, int> names{{"english", 0}, {"russian", 1}, {"swedish", 2}};
+  return names;
+}
+
+std::string ApplyValue(Options& o, const std::string& name, const std::string& value) {
+  int n = 0;
+  if (name == "--mode") {
+    const auto it = ModeNames().find(value);
+    if (it == ModeNames().end()) return "unknown mode '" + value + "' (baudot, ascii7, ascii8 or dtmf)";
+    o.mode = it->second;
+  } else if (name == "--speed") {
+    if (!ParseInt(value, n) || (n != 45 && n != 48 && n != 50)) return "--speed must be 45, 48 or 50";
+    o.speedCode = n;
+  } else if (name == "--alphabet") {
+    const auto it = AlphabetNames().find(value);
+    if (it == AlphabetNames().end()) return "unknown alphabet '" + value + "' (english, russian or swedish)";
+    o.alphabet = it->second;
+  } else if (name == "--nominal") {
+    if (!ParseInt(value, n) || (n != 11025 && n != 48000)) return "--nominal must be 11025 or 48000";
+    o.nominalHz = n;
+  } else if (name == "--rate") {
+    if (!ParseDouble(value, o.rateHz) || o.rateHz <= 0.0) return "--rate must be a positive number of Hz";
+  } else if (name == "--squelch") {
+    if (!ParseInt(value, n) || n < 1 || n > 99) return "--squelch must be 1..99";
+    o.squelchThreshold = n;
+    o.squelch = true;
+  } else if (name == "--file") {
+    o.textFile = value;
+  } else if (name == "-o" || name == "--output") {
+    o.output = value;
+  }
+  return {};
+}
+
+bool ApplySwitch(Options& o, const std::string& name) {
+  const std::map<std::string, std::pair<bool Options::*, bool>> switches{
+      {"--raw", {&Options::raw, true}},
+      {"--no-squelch", {&Options::squelch, false}},
+      {"--unshift-on-space", {&Options::unshiftOnSpace, true}},
+      {"--no-unshift-on-space", {&Options::unshiftOnSpace, false}},
+      {"--unshift-on-silence", {&Options::unshiftOnSilence, true}},
+      {"--no-unshift-on-silence", {&Options::unshiftOnSilence, false}},
+      {"--nil-as-backspace", {&Options::nilAsBackspace, true}},
+      {"--no-nil-as-backspace", {&Options::nilAsBackspace, false}},
+      {"--backspace-handling", {&Options::backspaceHandling, true}},
+      {"--no-backspace-handling", {&Options::backspaceHandling, false}},
+  };
+  const auto it = switches.find(name);
+  if (it == switches.end()) return false;
+  o.*(it->second.first) = it->second.second;
+  return true;
+}
+
+bool TakesValue(const std::string& name) {
+  return name == "--mode" || name == "--speed" || name == "--alphabet" || name == "--nominal" ||
+         name == "--rate" || name == "--squelch" || name == "--file" || name == "-o" || name == "--output";
+}
+
+std::string CheckCombination(const Options& o) {
+  if (o.rateHz > 0.0) {
+    const double nominal = o.nominalHz != 0 ? o.nominalHz : 11025.0;
+    if (o.nominalHz == 0 && o.command == Command::Decode) {
+      // Checked against the file's nominal rate once it is known.
+    } else if (o.rateHz < nominal * (1 - kRateTolerance) || o.rateHz > nominal * (1 + kRateTolerance)) {
+      return "--rate must be within 10% of the nominal rate";
+    }
+  }
+  if (o.command == Command::Decode) {
+    if (o.input.empty()) return "decode needs a WAV file (or - for standard input)";
+    if (!o.textFile.empty() || !o.output.empty()) return "--file and -o belong to encode";
+  }
+  if (o.command == Command::Encode) {
+    if (o.output.empty()) return "encode needs -o OUT.wav";
+    if (o.text && !o.textFile.empty()) return "give the text either as an argument or with --file, not both";
+    if (o.mode == 11) return "encode sends teletype text only (baudot, ascii7 or ascii8)";
+  }
+  return {};
+}
+
+}  // namespace
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  if (args.empty()) {
+    result.error = "missing command (decode or encode)";
+    return result;
+  }
+  const std::string& command = args[0];
+  if (command == "-h" || command == "--help" || command == "help") {
+    o.command = Command::Help;
+    return result;
+  }
+  if (command == "decode") {
+    o.command = Command::Decode;
+  } else if (command == "encode") {
+    o.command = Command::Encode;
+  } else {
+    result.error = "unknown command '" + command + "' (decode or encode)";
+    return result;
+  }
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      o.command = Command::Help;
+      return result;
+    }
+    std::string value;
+    bool hasInlineValue = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasInlineValue = true;
+    }
+    if (TakesValue(arg)) {
+      if (!hasInlineValue) {
+        if (i + 1 >= args.size()) {
+          result.error = arg + " needs a value";
+          return result;
+        }
+        value = args[++i];
+      }
+      result.error = ApplyValue(o, arg, value);
+      if (!result.error.empty()) return result;
+    } else if (hasInlineValue || !ApplySwitch(o, arg)) {
+      result.error = "unknown option '" + args[i] + "'";
+      return result;
+    }
+  }
+  if (positional.size() > 1) {
+    result.error = "too many arguments";
+    return result;
+  }
+  if (!positional.empty()) {
+    if (o.command == Command::Decode) {
+      o.input = positional[0];
+    } else {
+      o.text = positional[0];
+    }
+  }
+  result.error = CheckCombination(o);
+  return result;
+}
+
+std::string HelpText() {
+  return R"(Usage:
+  velmora-cli decode [options] FILE.wav     decode a recording (FILE "-" reads a WAV stream from standard input)
+  velmora-cli encode [options] [TEXT] -o OUT.wav
+                                            make the recording of one whole transmission of TEXT
+                                            (or of --file F, or of standard input)
+  velmora-cli --help                        this text
+
+Options of both commands:
+  --mode baudot|ascii7|ascii8|dtmf  operating mode (default baudot; dtmf is for decode only)
+  --speed 45|48|50          45.45, 47.6 or 50 baud (default 45)
+  --alphabet english|russian|swedish
+                            Baudot alphabet (default english); also chooses the text's code page:
+                            Windows-1251 for russian, Windows-1252 otherwise
+  --nominal 11025|48000     nominal sampling rate in Hz. decode: default 48000 for 48000 Hz files, else
+                            11025; 11025, 22050 and 44100 Hz files need 11025, 48000 Hz files need 48000.
+                            encode: the rate of the file written (default 11025)
+  --rate HZ                 calibrated rate of the sound card in Hz (decode: the receive rate; encode: the
+                            transmit rate); default the nominal rate; at most 10% away from it
+  --raw                     decode: write the exact received bytes, as a capture file gets them (no line-end
+                            normalisation, no backspace handling, no code-page conversion).
+                            encode: send the input bytes as they are (no conversion from UTF-8, LF not
+                            turned into CR LF)
+  --nil-as-backspace, --no-nil-as-backspace
+                            Baudot code 0 (NIL) is received, and a backspace sent, as backspace (default on)
+
+Options of decode:
+  --squelch N               squelch threshold 1..99 (default 10); turns the squelch on
+  --no-squelch              squelch off: every candidate character is decoded, silence never unshifts
+  --unshift-on-space, --no-unshift-on-space
+                            a received space or line feed returns to letters (default on)
+  --unshift-on-silence, --no-unshift-on-silence
+                            a block without either tone returns to letters (default on; needs the squelch)
+  --backspace-handling, --no-backspace-handling
+                            a received backspace deletes the previous character (default on)
+
+Options of encode:
+  -o, --output OUT.wav      the file to write ("-" for standard output); 16-bit mono WAV
+  --file F                  take the text from file F (UTF-8) instead of the argument
+
+Text is UTF-8 on both sides. decode writes the text as the receive pane shows it, line breaks as LF;
+encode sends lead-in, two letters shifts, the text (with letters/figures shifts inserted in Baudot; line
+feeds sent as CR LF), four idle letters shifts and the fade-out. Characters the alphabet's code page lacks
+are sent as "?".
+
+Exit status: 0 success, 1 a file could not be read, written or decoded, 2 a usage error.
+)";
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,45 @@
+// Command-line options of velmora-cli: the parsed form of "decode" and "encode" and the help text. Parsing
+// never exits; it reports a usage error as a message, and main turns it into exit status 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+enum class Command { None, Decode, Encode, Help };
+
+struct Options {
+  Command command = Command::None;
+  int mode = 0;         // 0 Baudot, 2 ASCII-7, 4 ASCII-8, 11 DTMF
+  int speedCode = 45;   // 45, 48 or 50
+  int alphabet = 0;     // 0 English, 1 Russian, 2 Swedish
+  int nominalHz = 0;    // 11025 or 48000; 0: decode takes it from the file, encode uses 11025
+  double rateHz = 0.0;  // calibrated rate; 0: the nominal rate
+  bool raw = false;
+  // Receive switches.
+  bool squelch = true;
+  int squelchThreshold = 10;  // 1..99
+  bool unshiftOnSpace = true;
+  bool unshiftOnSilence = true;
+  bool nilAsBackspace = true;
+  bool backspaceHandling = true;
+  // Files.
+  std::string input;                // decode: the WAV file or "-"
+  std::string textFile;             // encode: --file
+  std::string output;               // encode: -o
+  std::optional<std::string> text;  // encode: the text argument
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // non-empty: a usage error
+};
+
+ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// The full --help text.
+std::string HelpText();
+
+}  // namespace velmora::cli

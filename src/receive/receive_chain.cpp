@@ -1,0 +1,150 @@
+#include "receive/receive_chain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/messages.h"
+
+namespace velmora {
+
+namespace {
+
+// Status bar panels written here: 0 the mode, 1 the speed, 4 the carrier-detect indicator.
+constexpr int kModePanel = 0;
+constexpr int kSpeedPanel = 1;
+constexpr int kDcdPanel = 4;
+
+// Below this many waiting blocks a repaint is requested after each spectrum; with a larger backlog processing
+// catches up first.
+constexpr int kRepaintBacklogLimit = 3;
+
+double EffectiveRateOf(const Settings& settings) {
+  return settings.SamplingFreq / (settings.Decimator == 4 ? 4 : 1);
+}
+
+int16_t RoundToSample(double x) {
+  // Clamped rather than wrapped: filter overshoot near full scale must not flip the sign of a sample.
+  return static_cast<int16_t>(std::clamp(std::floor(x + 0.5), -32768.0, 32767.0));
+}
+
+}  // namespace
+
+ReceiveChain::ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink,
+                           OscRing& osc, MainWindowPort& window, StatusPort& status)
+    : settings_(settings),
+      plan_(plan),
+      run_(run),
+      shift_(shift),
+      sink_(sink),
+      osc_(osc),
+      window_(window),
+      status_(status) {}
+
+void ReceiveChain::Initialise() {
+  const double rate = EffectiveRateOf(settings_);
+  dtmf_.Initialise(rate);
+  demodulator_.Initialise(rate);
+  spectrum_.ComputeSquelchLevel(settings_.SquelchThreshold);
+}
+
+void ReceiveChain::ApplyMode(int code) {
+  run_.DrawHold = 0;
+  if (code == kModeAscii7 || code == kModeAscii8) {
+    settings_.Mode = code;
+    demodulator_.SetDataBits(code == kModeAscii7 ? 7 : 8);
+    status_.SetPanelText(kModePanel, code == kModeAscii7 ? "ASCII-7" : "ASCII-8");
+  } else if (code == kModeDtmf) {
+    settings_.Mode = code;
+    status_.SetPanelText(kModePanel, "DTMF");
+    status_.SetPanelText(kSpeedPanel, "");
+    CollapseTonePlan();
+  } else {
+    settings_.Mode = kModeBaudot;
+    demodulator_.SetDataBits(5);
+    status_.SetPanelText(kModePanel, "Baudot");
+  }
+  if (settings_.Mode % 2 == 0) {
+    // Restoring the two-tone plan is a full recomputation from the current rates.
+    ComputeToneConstants();
+    ApplySpeed(settings_.SpeedCode);
+  }
+  status_.SetPanelText(kDcdPanel, " ");
+  run_.SpectrumGeometryDirty = true;
+}
+
+void ReceiveChain::CollapseTonePlan() {
+  const int rxMid = HalfTowardZero(plan_.RxLowerInc + plan_.RxUpperInc);
+  plan_.RxLowerInc = plan_.RxUpperInc = rxMid;
+  plan_.LowerBin = plan_.UpperBin = (rxMid + 8) / 16;
+  const int txMid = HalfTowardZero(plan_.TxLowerInc + plan_.TxUpperInc);
+  plan_.TxLowerInc = plan_.TxUpperInc = txMid;
+}
+
+void ReceiveChain::ApplySpeed(int code) {
+  run_.DrawHold = 0;
+  if (code != 48 && code != 50) code = 45;
+  demodulator_.SetSpeed(code, EffectiveRateOf(settings_));
+  settings_.SpeedCode = code;
+  plan_.TxBitLength1000 = TxBitLength1000For(code, settings_.TxSamplingFreq);
+  status_.SetPanelText(kSpeedPanel, code == 48 ? "47.6 Baud" : code == 50 ? "50 Baud" : "45.45 Baud");
+}
+
+void ReceiveChain::ComputeToneConstants() {
+  velmora::ComputeToneConstants(settings_, plan_);
+  demodulator_.SetTones(plan_.RxLowerInc, plan_.RxUpperInc);
+}
+
+void ReceiveChain::ApplySquelchThreshold(int threshold) {
+  settings_.SquelchThreshold = threshold;
+  spectrum_.ComputeSquelchLevel(threshold);
+}
+
+void ReceiveChain::ProcessReceiveBlock(const int16_t* samples, bool forced) {
+  forcedRedraw_ = forced;
+  spectrum_.SpectrumStep(samples);
+  if (run_.BlocksWaiting.load() < kRepaintBacklogLimit || forcedRedraw_)
+    window_.PostMessage(WM_VIEWS_REPAINT);
+  switch (settings_.Mode) {
+    case kModeBaudot:
+    case kModeAscii7:
+    case kModeAscii8:
+      spectrum_.SquelchStep(settings_, plan_, shift_);
+      demodulator_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
+      for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], sink_, osc_);
+      break;
+    case kModeDtmf: {
+      const DtmfContext context{
+          sink_, osc_, spectrum_, settings_.IsSquelch, spectrum_.SquelchLevel(), run_.BlocksWaiting, window_};
+      for (int i = 0; i < kBlockSize; ++i) dtmf_.ProcessSample(samples[i], context);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ReceiveChain::DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block) {
+  // Each stage computes on every second input, so the results kept are those for x(4k), x(4k+2) and, after
+  // the second stage, y(4k): exactly one output per four inputs.
+  for (int k = 0; k < kBlockSize; ++k) {
+    const int16_t* x = samples + 4 * k;
+    const double y0 = firstStage_.Process(x[0]);
+    firstStage_.Process(x[1]);
+    const double y2 = firstStage_.Process(x[2]);
+    firstStage_.Process(x[3]);
+    const double result = secondStage_.Process(y0);
+    secondStage_.Process(y2);
+    block[k] = RoundToSample(result);
+  }
+}
+
+void ReceiveChain::ProcessCaptureBuffer(const int16_t* samples) {
+  if (settings_.Decimator == 4) {
+    DecimateCaptureBuffer(samples, decimated_);
+    ProcessReceiveBlock(decimated_.data(), false);
+  } else {
+    ProcessReceiveBlock(samples, false);
+  }
+}
+
+}  // namespace velmora

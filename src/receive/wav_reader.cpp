@@ -1,0 +1,182 @@
+#include "receive/wav_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// The format record holds the first 20 bytes of "fmt "; the 16 bytes up to the bits per sample are the least
+// a PCM description needs.
+constexpr size_t kFormatRecordBytes = 20;
+constexpr size_t kMinFormatBytes = 16;
+
+// Rates at which ReadDecimated halves or quarters: the midpoints between 11025, 22050 and 44100 Hz.
+constexpr uint32_t kHalveFromHz = 16537;
+constexpr uint32_t kQuarterFromHz = 33075;
+
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int16_t RoundToSample(double x) {
+  const double rounded = std::floor(x + 0.5);
+  // Clamped rather than wrapped: filter overshoot near full scale must not flip the sign of a sample.
+  return static_cast<int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+}
+
+// Bytes of one channel's sample; 16-bit and narrower non-8-bit samples are read as two bytes.
+int SampleWidth(int bitsPerSample) {
+  if (bitsPerSample == 8) return 1;
+  return bitsPerSample > 16 ? (bitsPerSample + 7) / 8 : 2;
+}
+
+}  // namespace
+
+std::string WavFormatProblem(const WavFormat& format, int decimator) {
+  if (format.FormatTag != 1) return kUnsupportedFormat;
+  // A frame of 0 bytes, or one the reader cannot hold, would never use up the data.
+  if (format.BlockAlign == 0 || format.BlockAlign > WavReader::kMaxBlockAlign ||
+      format.BlockAlign < SampleWidth(format.BitsPerSample)) {
+    return kUnsupportedFormat;
+  }
+  const uint32_t f = format.SamplesPerSec;
+  if (f == 48000) return decimator == 4 ? std::string() : kSwitchTo48000;
+  if (f == 11025 || f == 22050 || f == 44100) return decimator == 1 ? std::string() : kSwitchTo11025;
+  return kUnsupportedRate;
+}
+
+int WavReader::Open(const std::string& fileName) {
+  Close();
+  struct stat info {};
+  if (stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return kOpenFailed;
+  file_ = std::fopen(fileName.c_str(), "rb");
+  if (file_ == nullptr) return kOpenFailed;
+  ownsFile_ = true;
+  return Parse();
+}
+
+int WavReader::OpenStream(std::FILE* stream) {
+  Close();
+  if (stream == nullptr) return kOpenFailed;
+  file_ = stream;
+  ownsFile_ = false;
+  return Parse();
+}
+
+int WavReader::Parse() {
+  format_ = WavFormat{};
+  std::array<uint8_t, 12> riff{};
+  if (!ReadExact(riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
+      std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
+    return Fail(kNoRiff);
+  }
+  // Sub-chunks are searched in order up to the end of the stream, so a streamed file with an unknown RIFF
+  // size works too. A chunk of odd size is followed by one pad byte.
+  std::array<uint8_t, 8> header{};
+  bool fmtFound = false;
+  while (ReadExact(header.data(), header.size())) {
+    const uint32_t size = Le32(header.data() + 4);
+    const bool isFmt = std::memcmp(header.data(), "fmt ", 4) == 0;
+    const bool isData = std::memcmp(header.data(), "data", 4) == 0;
+    if (isData && fmtFound) {
+      remaining_ = size;
+      firstStage_.Reset();
+      secondStage_.Reset();
+      return kOk;
+    }
+    if (isFmt && !fmtFound) {
+      if (size < kMinFormatBytes) return Fail(kFmtRead);
+      std::array<uint8_t, kFormatRecordBytes> record{};
+      const size_t kept = std::min<size_t>(size, record.size());
+      // The rest of a longer (extended) chunk is read past, never into the record.
+      if (!ReadExact(record.data(), kept) || !Skip(uint64_t{size} - kept + (size & 1))) return Fail(kFmtRead);
+      format_.FormatTag = Le16(&record[0]);
+      format_.Channels = Le16(&record[2]);
+      format_.SamplesPerSec = Le32(&record[4]);
+      format_.AvgBytesPerSec = Le32(&record[8]);
+      format_.BlockAlign = Le16(&record[12]);
+      format_.BitsPerSample = Le16(&record[14]);
+      format_.ExtraSize = Le16(&record[16]);
+      fmtFound = true;
+      continue;
+    }
+    if (!Skip(uint64_t{size} + (size & 1))) break;
+  }
+  return Fail(fmtFound ? kNoData : kNoFmt);
+}
+
+bool WavReader::ReadExact(void* buffer, size_t size) {
+  return size == 0 || std::fread(buffer, 1, size, file_) == size;
+}
+
+bool WavReader::Skip(uint64_t size) {
+  std::array<uint8_t, 4096> scratch;
+  while (size > 0) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(size, scratch.size()));
+    if (std::fread(scratch.data(), 1, step, file_) != step) return false;
+    size -= step;
+  }
+  return true;
+}
+
+int WavReader::Fail(int code) {
+  Close();
+  return code;
+}
+
+bool WavReader::HasMoreData() const {
+  const int align = format_.BlockAlign;
+  return file_ != nullptr && align > 0 && align <= kMaxBlockAlign &&
+         remaining_ >= static_cast<uint32_t>(align);
+}
+
+int16_t WavReader::ReadSample() {
+  if (!HasMoreData()) return 0;
+  const int align = format_.BlockAlign;
+  std::array<uint8_t, kMaxBlockAlign + 2> frame{};  // zeroed, so a malformed frame reads zeros past its end
+  if (std::fread(frame.data(), 1, align, file_) != static_cast<size_t>(align)) {
+    remaining_ = 0;  // a read error or a data size past the end: the data ends here
+    return 0;
+  }
+  remaining_ -= align;
+  if (format_.BitsPerSample == 8) return static_cast<int16_t>(frame[0] * 255 - 32640);
+  // Wider samples keep their two most significant bytes, so 24- and 32-bit audio reads at its true level.
+  const int width = std::min(SampleWidth(format_.BitsPerSample), std::max(align, 2));
+  return static_cast<int16_t>(Le16(&frame[width - 2]));
+}
+
+int16_t WavReader::ReadDecimated() {
+  const uint32_t f = format_.SamplesPerSec;
+  if (f < kHalveFromHz) return ReadSample();
+  if (f < kQuarterFromHz) {
+    const double y1 = firstStage_.Process(ReadSample());
+    firstStage_.Process(ReadSample());
+    return RoundToSample(y1);
+  }
+  const double y1 = firstStage_.Process(ReadSample());
+  firstStage_.Process(ReadSample());
+  const double y3 = firstStage_.Process(ReadSample());
+  firstStage_.Process(ReadSample());
+  const double result = secondStage_.Process(y1);
+  secondStage_.Process(y3);
+  return RoundToSample(result);
+}
+
+void WavReader::Close() {
+  if (file_ != nullptr && ownsFile_) std::fclose(file_);
+  file_ = nullptr;
+  ownsFile_ = false;
+  remaining_ = 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,367 @@
+// velmora-cli end to end: encode then decode gives the text back, across modes, speeds, alphabets, nominal
+// rates and resampled files; broken files and bad arguments get their message and exit status, never a crash
+// or a hang.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool HaveSox() {
+  return std::system("command -v sox >/dev/null 2>&1") == 0;
+}
+
+class CliFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "/velmora_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs a shell command line in which CLI stands for the program; a hang fails through the time limit.
+  Result Shell(const std::string& line) {
+    std::string command = line;
+    for (size_t p; (p = command.find("CLI")) != std::string::npos;) {
+      command.replace(p, 3, std::string("'") + VELMORA_CLI_PATH + "'");
+    }
+    const std::string full = "cd '" + dir_ + "' && timeout 120 sh -c '" + Escape(command) + "' >'" +
+                             Path("stdout") + "' 2>'" + Path("stderr") + "'";
+    const int raw = std::system(full.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(Path("stdout"));
+    r.err = ReadFile(Path("stderr"));
+    return r;
+  }
+
+  static std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out;
+  }
+
+  std::string dir_;
+};
+
+// ---- Loopback --------------------------------------------------------------------------------------------
+
+struct LoopbackCase {
+  const char* name;
+  std::string options;  // given to both encode and decode
+  std::string text;     // UTF-8, sent from a file
+  std::string expected;
+  std::string sox;  // resampling of the 11025 Hz recording before decoding ("" none)
+};
+
+class LoopbackTest : public CliFixture, public ::testing::WithParamInterface<LoopbackCase> {};
+
+TEST_P(LoopbackTest, DecodesWhatWasEncoded) {
+  const LoopbackCase& c = GetParam();
+  if (!c.sox.empty() && !HaveSox()) GTEST_SKIP() << "sox is not installed";
+  WriteFile(Path("in.txt"), c.text);
+  Result r = Shell("CLI encode " + c.options + " --file in.txt -o tx.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string decoded = "tx.wav";
+  if (!c.sox.empty()) {
+    ASSERT_EQ(Shell("sox tx.wav " + c.sox + " rx.wav").status, 0);
+    decoded = "rx.wav";
+  }
+  r = Shell("CLI decode " + c.options + " " + decoded);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, c.expected);
+  EXPECT_EQ(r.err, "");
+}
+
+const std::string kEnglish = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\n0123456789 -?:().,/'=+ END";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, LoopbackTest,
+    ::testing::Values(
+        LoopbackCase{"Baudot45", "", kEnglish, kEnglish, ""},
+        LoopbackCase{"Baudot48", "--speed 48", kEnglish, kEnglish, ""},
+        LoopbackCase{"Baudot50", "--speed 50", kEnglish, kEnglish, ""},
+        LoopbackCase{"Nominal48000Speed45", "--nominal 48000", kEnglish, kEnglish, ""},
+        LoopbackCase{"Nominal48000Speed50", "--nominal 48000 --speed 50", kEnglish, kEnglish, ""},
+        LoopbackCase{"LowerCaseComesBackInCapitals", "", "hello, world", "HELLO, WORLD", ""},
+        LoopbackCase{"Russian", "--alphabet russian", "ПРИВЕТ МИР, ЭХО ЮГ ШУМ ЩИТ 1945.\nКОНЕЦ",
+                     "ПРИВЕТ МИР, ЭХО ЮГ ШУМ ЩИТ 1945.\nКОНЕЦ", ""},
+        LoopbackCase{"Swedish", "--alphabet swedish", "HEJ PÅ DIG, ÅÄÖ 42 GÅNGER",
+                     "HEJ PÅ DIG, ÅÄÖ 42 GÅNGER", ""},
+        // Signs Baudot lacks go out as the tables say (figures code 28, shown as "."); a character the code
+        // page lacks becomes "?".
+        LoopbackCase{"EnglishSendsWhatItCannotCarryAsTheTablesSay", "", "50% @ HOME ✓", "50. . HOME ?", ""},
+        LoopbackCase{"Ascii7", "--mode ascii7", "Hello, World! {x} [y] ~^_ 1+1=2\nnext line",
+                     "Hello, World! {x} [y] ~^_ 1+1=2\nnext line", ""},
+        LoopbackCase{"Ascii7SendsHighBytesAsDots", "--mode ascii7", "café", "caf.", ""},
+        LoopbackCase{"Ascii8Latin", "--mode ascii8 --speed 50", "Ærø søndag ÿ", "Ærø søndag ÿ", ""},
+        LoopbackCase{"Resampled22050", "", kEnglish, kEnglish, "-r 22050"},
+        LoopbackCase{"Resampled44100Stereo", "", kEnglish, kEnglish, "-r 44100 -c 2"},
+        // Without dither: its random noise in the lead-in's silence would make the case depend on chance.
+        LoopbackCase{"EightBit", "", kEnglish, kEnglish, "-b 8 -D"},
+        LoopbackCase{"Resampled48000", "--nominal 48000", kEnglish, kEnglish, "-r 48000"},
+        LoopbackCase{"TwentyFourBit", "", kEnglish, kEnglish, "-b 24 -t wavpcm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliFixture, Ascii8CarriesEveryByteRawInAndOut) {
+  std::string bytes;
+  for (int b = 1; b <= 255; ++b) bytes += static_cast<char>(b);
+  WriteFile(Path("bytes.bin"), bytes);
+  ASSERT_EQ(Shell("CLI encode --mode ascii8 --raw --file bytes.bin -o tx.wav").status, 0);
+  const Result r = Shell("CLI decode --mode ascii8 --raw tx.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, bytes);
+}
+
+TEST_F(CliFixture, StreamsThroughPipesBothWays) {
+  const Result r = Shell("printf 'RYRY 1234' | CLI encode -o - | cat | CLI decode -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "RYRY 1234");
+}
+
+TEST_F(CliFixture, CalibratedRatesMatchOnBothSides) {
+  ASSERT_EQ(Shell("CLI encode --rate 11100 -o tx.wav 'RATE TEST 42'").status, 0);
+  EXPECT_EQ(Shell("CLI decode --rate 11100 tx.wav").out, "RATE TEST 42");
+}
+
+// Received line ends and backspaces: what the pane shows against what the capture file gets.
+TEST_F(CliFixture, BackspacesAndLineEndsFollowTheSwitches) {
+  struct Case {
+    const char* decodeOptions;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "A\nC"},                            // NIL deletes B
+      {"--no-nil-as-backspace", "A\nBC"},      // NIL shows nothing
+      {"--no-backspace-handling", "A\nB\bC"},  // the backspace byte stays in the text
+      {"--raw", std::string("A\r\nB\bC")},     // capture bytes: CR LF and the backspace as received
+  };
+  WriteFile(Path("in.txt"), "A\nB\bC");
+  ASSERT_EQ(Shell("CLI encode --file in.txt -o tx.wav").status, 0);
+  for (const Case& c : cases) {
+    const Result r = Shell(std::string("CLI decode ") + c.decodeOptions + " tx.wav");
+    EXPECT_EQ(r.status, 0) << c.decodeOptions;
+    EXPECT_EQ(r.out, c.expected) << c.decodeOptions;
+  }
+}
+
+TEST_F(CliFixture, SquelchHoldsBackAWeakSignalUnlessTurnedOff) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  ASSERT_EQ(Shell("CLI encode -o tx.wav 'WEAK SIGNAL' && sox tx.wav weak.wav vol 0.05").status, 0);
+  EXPECT_EQ(Shell("CLI decode --squelch 99 weak.wav").out, "");
+  // Without the squelch the edge where the lead-in starts may pass for a character too.
+  const std::string open = Shell("CLI decode --no-squelch weak.wav").out;
+  EXPECT_EQ(open.substr(open.size() - std::min<size_t>(open.size(), 11)), "WEAK SIGNAL");
+  EXPECT_EQ(Shell("CLI decode weak.wav").out, "WEAK SIGNAL");
+}
+
+TEST_F(CliFixture, DtmfModeDecodesKeyPresses) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  // Keys 1, 5, 9 and D, 150 ms each with 150 ms pauses, made by sox.
+  std::string line = "sox -V1 -n -r 11025 -b 16 -c 1 gap.wav trim 0 0.15";
+  std::string join = "sox -V1 gap.wav";
+  for (const char* pair : {"697 1209", "770 1336", "852 1477", "941 1633"}) {
+    const std::string name = std::string("k") + pair[0] + pair[1] + pair[2] + ".wav";
+    const std::string p(pair);
+    line += " && sox -V1 -n -r 11025 -b 16 -c 1 " + name + " synth 0.15 sin " + p.substr(0, 3) + " sin " +
+            p.substr(4) + " channels 1 gain -6";
+    join += " " + name + " gap.wav";
+  }
+  ASSERT_EQ(Shell(line + " && " + join + " keys.wav").status, 0);
+  const Result r = Shell("CLI decode --mode dtmf keys.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "159D");
+}
+
+// ---- Broken files and bad arguments
+// ------------------------------------------------------------------------
+
+std::string Le16(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string Le32(uint32_t v) {
+  return Le16(v) + Le16(v >> 16);
+}
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Le32(static_cast<uint32_t>(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t align, uint32_t bits) {
+  return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
+}
+std::string Riff(const std::string& form, const std::string& chunks) {
+  return "RIFF" + Le32(static_cast<uint32_t>(chunks.size() + 4)) + form + chunks;
+}
+std::string Silence(int samples) {
+  return std::string(2 * samples, '\0');
+}
+
+TEST_F(CliFixture, BrokenFilesGetTheirMessageAndStatus) {
+  const std::string goodFmt = Chunk("fmt ", Fmt(1, 1, 11025, 2, 16));
+  const std::string data = Chunk("data", Silence(3000));
+  std::string pastTheEnd = Riff("WAVE", goodFmt + data);
+  pastTheEnd.replace(12 + 24 + 4, 4, Le32(0x7FFFFFF0));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string message;  // expected on standard error ("" none)
+  };
+  const Case cases[] = {
+      {"not RIFF", "This is plain text, not a recording.\n", 1, "File Open Error!"},
+      {"empty", "", 1, "File Open Error!"},
+      {"wrong form type", Riff("AVI ", goodFmt + data), 1, "File Open Error!"},
+      {"no fmt", Riff("WAVE", data), 1, "File Open Error!"},
+      {"short fmt", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 2, 16).substr(0, 10)) + data), 1,
+       "File Open Error!"},
+      {"fmt cut off", Riff("WAVE", "fmt " + Le32(16) + "abc"), 1, "File Open Error!"},
+      {"data before fmt", Riff("WAVE", data + goodFmt), 1, "File Open Error!"},
+      {"fmt longer than 20 bytes",
+       Riff("WAVE", Chunk("fmt ", Fmt(0xFFFE, 1, 11025, 2, 16) + Le16(22) + std::string(22, '\x11')) + data),
+       1, "Unsupported audio format!"},
+      {"block alignment 0", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 0, 16)) + data), 1,
+       "Unsupported audio format!"},
+      {"block alignment 18", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 18, 16)) + data), 1,
+       "Unsupported audio format!"},
+      {"compressed", Riff("WAVE", Chunk("fmt ", Fmt(2, 1, 11025, 2, 4)) + data), 1,
+       "Unsupported audio format!"},
+      {"8000 Hz", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + data), 1, "Unsupported sample rate!"},
+      {"data size past the end", pastTheEnd, 0, ""},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("broken.wav"), c.bytes);
+    const Result r = Shell("CLI decode broken.wav");
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_EQ(r.err, "velmora-cli: broken.wav: " + c.message + "\n") << c.what;
+    }
+    EXPECT_EQ(r.out, "") << c.what;
+    // The same bytes through standard input, where nothing can seek.
+    const Result piped = Shell("cat broken.wav | CLI decode -");
+    EXPECT_EQ(piped.status, c.status) << c.what << " (piped)";
+  }
+}
+
+TEST_F(CliFixture, MissingFilesAndDirectoriesCannotBeOpened) {
+  for (const char* name : {"no-such-file.wav", "."}) {
+    const Result r = Shell(std::string("CLI decode ") + name);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, std::string("velmora-cli: ") + name + ": File Open Error!\n");
+  }
+  EXPECT_EQ(Shell("CLI encode --file . -o x.wav").status, 1);
+  EXPECT_EQ(Shell("CLI encode -o no-such-dir/x.wav TEXT").status, 1);
+}
+
+TEST_F(CliFixture, NominalRateMustFitTheFile) {
+  struct Case {
+    uint32_t fileRate;
+    const char* options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {48000, "--nominal 11025", "Switch \"Nominal sampling rate\" to 48000 Hz to decode from this file."},
+      {44100, "--nominal 48000", "Switch \"Nominal sampling rate\" to 11025 Hz to decode from this file."},
+      {11025, "--nominal 48000", "Switch \"Nominal sampling rate\" to 11025 Hz to decode from this file."},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("f.wav"),
+              Riff("WAVE", Chunk("fmt ", Fmt(1, 1, c.fileRate, 2, 16)) + Chunk("data", Silence(10))));
+    const Result r = Shell(std::string("CLI decode ") + c.options + " f.wav");
+    EXPECT_EQ(r.status, 1) << c.fileRate;
+    EXPECT_EQ(r.err, "velmora-cli: f.wav: " + c.message + "\n") << c.fileRate;
+  }
+}
+
+TEST_F(CliFixture, UsageErrorsExitWithTwo) {
+  const char* lines[] = {
+      "CLI",
+      "CLI transmit x",
+      "CLI decode",
+      "CLI decode --mode rtty x.wav",
+      "CLI decode --speed 46 x.wav",
+      "CLI decode --squelch 0 x.wav",
+      "CLI decode --squelch 100 x.wav",
+      "CLI decode --alphabet greek x.wav",
+      "CLI decode --nominal 44100 x.wav",
+      "CLI decode --frobnicate x.wav",
+      "CLI decode a.wav b.wav",
+      "CLI decode --speed",
+      "CLI encode TEXT",
+      "CLI encode --rate 20000 -o x.wav TEXT",
+      "CLI encode --mode dtmf -o x.wav 123",
+      "CLI encode --file a.txt -o x.wav TEXT",
+  };
+  for (const char* line : lines) {
+    const Result r = Shell(line);
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("velmora-cli: "), std::string::npos) << line;
+    EXPECT_EQ(r.out, "") << line;
+  }
+}
+
+TEST_F(CliFixture, HelpDescribesEveryOption) {
+  const Result r = Shell("CLI --help");
+  ASSERT_EQ(r.status, 0);
+  for (const char* option : {"decode",
+                             "encode",
+                             "--mode",
+                             "baudot",
+                             "ascii7",
+                             "ascii8",
+                             "dtmf",
+                             "--speed",
+                             "--alphabet",
+                             "russian",
+                             "swedish",
+                             "--nominal",
+                             "--rate",
+                             "--raw",
+                             "--squelch",
+                             "--no-squelch",
+                             "--unshift-on-space",
+                             "--no-unshift-on-space",
+                             "--unshift-on-silence",
+                             "--no-unshift-on-silence",
+                             "--nil-as-backspace",
+                             "--no-nil-as-backspace",
+                             "--backspace-handling",
+                             "--no-backspace-handling",
+                             "-o, --output",
+                             "--file",
+                             "--help",
+                             "Exit status"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(Shell("CLI decode --help").out, r.out);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "receive/receive_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/text_pane.h"
+#include "receive/fsk_test_signal.h"
+
+namespace velmora {
+namespace {
+
+class RecordingWindow : public MainWindowPort {
+ public:
+  void PostMessage(int message) override { posted.push_back(message); }
+  void ProcessMessagesOnce() override {}
+  std::vector<int> posted;
+};
+
+class RecordingStatus : public StatusPort {
+ public:
+  void SetPanelText(int panel, std::string_view text) override { panels[panel] = std::string(text); }
+  std::map<int, std::string> panels;
+};
+
+// Everything the chain is wired to, owned the way the application owns it.
+class ChainFixture : public ::testing::Test {
+ protected:
+  void Start(double samplingFreq = 11025.0, int decimator = 1) {
+    settings.SamplingFreq = settings.TxSamplingFreq = samplingFreq;
+    settings.Decimator = decimator;
+    chain.Initialise();
+    chain.ApplySpeed(settings.SpeedCode);
+    chain.ComputeToneConstants();
+    chain.ApplyMode(settings.Mode);
+  }
+
+  // Feeds samples in blocks of 2048 (the last one padded with silence), then two silent blocks.
+  void Feed(std::vector<int16_t> samples) {
+    samples.resize((samples.size() / 2048 + 3) * 2048, 0);
+    for (size_t i = 0; i < samples.size(); i += 2048) chain.ProcessReceiveBlock(&samples[i], true);
+  }
+
+  Settings settings;
+  TonePlan plan;
+  RunState run;
+  ShiftState shift;
+  OscRing osc;
+  RecordingWindow window;
+  RecordingStatus status;
+  MemoryTextPane pane;
+  RxOutputs outputs;
+  RxSink sink{settings, shift, pane, outputs};
+  ReceiveChain chain{settings, plan, run, shift, sink, osc, window, status};
+};
+
+TEST_F(ChainFixture, TonePlanAtTheNominalRates) {
+  struct Case {
+    double samplingFreq;
+    int decimator;
+    int shiftInc, lowerInc, upperInc, lowerBin, upperBin;
+  };
+  const Case cases[] = {
+      {11025.0, 1, 1189, 4161, 5349, 260, 334},
+      {48000.0, 4, 1092, 3823, 4915, 239, 307},  // EffectiveRate 12000
+  };
+  for (const Case& c : cases) {
+    Start(c.samplingFreq, c.decimator);
+    EXPECT_EQ(plan.RxShiftInc, c.shiftInc) << c.samplingFreq;
+    EXPECT_EQ(plan.RxLowerInc, c.lowerInc) << c.samplingFreq;
+    EXPECT_EQ(plan.RxUpperInc, c.upperInc) << c.samplingFreq;
+    EXPECT_EQ(plan.LowerBin, c.lowerBin) << c.samplingFreq;
+    EXPECT_EQ(plan.UpperBin, c.upperBin) << c.samplingFreq;
+  }
+  // The transmit pair follows TxSamplingFreq, not the decimated receive rate.
+  EXPECT_EQ(plan.TxLowerInc, PhaseIncrement(1600.0, 48000.0) - PhaseIncrement(400.0, 48000.0) / 2);
+}
+
+TEST_F(ChainFixture, DefaultsHoldUntilTheRatesAreApplied) {
+  EXPECT_EQ(plan.RxLowerInc, 4161);
+  EXPECT_EQ(plan.RxUpperInc, 5350);
+  EXPECT_EQ(plan.LowerBin, 260);
+  EXPECT_EQ(plan.UpperBin, 334);
+  EXPECT_EQ(plan.TxUpperInc, 5350);
+}
+
+TEST_F(ChainFixture, DtmfCollapsesTheTonesToTheirMidpointAndBaudotRestoresThem) {
+  Start();
+  chain.ApplyMode(kModeDtmf);
+  EXPECT_EQ(settings.Mode, kModeDtmf);
+  EXPECT_EQ(plan.RxLowerInc, 4755);
+  EXPECT_EQ(plan.RxUpperInc, 4755);
+  EXPECT_EQ(plan.LowerBin, 297);
+  EXPECT_EQ(plan.UpperBin, 297);
+  EXPECT_EQ(plan.TxLowerInc, 4755);
+  EXPECT_EQ(plan.TxUpperInc, 4755);
+  EXPECT_EQ(status.panels[0], "DTMF");
+  EXPECT_EQ(status.panels[1], "");
+
+  chain.ApplyMode(kModeBaudot);
+  EXPECT_EQ(plan.RxLowerInc, 4161);
+  EXPECT_EQ(plan.RxUpperInc, 5349);
+  EXPECT_EQ(plan.LowerBin, 260);
+  EXPECT_EQ(plan.UpperBin, 334);
+  EXPECT_EQ(plan.TxLowerInc, 4161);
+  EXPECT_EQ(plan.TxUpperInc, 5349);
+  EXPECT_EQ(status.panels[0], "Baudot");
+  EXPECT_EQ(status.panels[1], "45.45 Baud");
+}
+
+TEST_F(ChainFixture, ModeCodesAndTheirPanels) {
+  Start();
+  struct Case {
+    int code;
+    int mode;
+    const char* panel0;
+  };
+  const Case cases[] = {{0, 0, "Baudot"}, {2, 2, "ASCII-7"}, {4, 4, "ASCII-8"}, {11, 11, "DTMF"},
+                        {7, 0, "Baudot"}, {-1, 0, "Baudot"}, {3, 0, "Baudot"}};
+  for (const Case& c : cases) {
+    run.DrawHold = 5;
+    status.panels.erase(4);
+    run.SpectrumGeometryDirty = false;
+    chain.ApplyMode(c.code);
+    EXPECT_EQ(settings.Mode, c.mode) << c.code;
+    EXPECT_EQ(status.panels[0], c.panel0) << c.code;
+    EXPECT_EQ(status.panels[4], " ") << c.code;
+    EXPECT_EQ(run.DrawHold, 0) << c.code;
+    EXPECT_TRUE(run.SpectrumGeometryDirty) << c.code;
+  }
+}
+
+TEST_F(ChainFixture, SpeedCodesSetTheDemodulatorTheBitLengthAndThePanel) {
+  struct Case {
+    double rate;
+    int code;
+    int stored;
+    double baud;
+    int64_t bitLength1000;
+    const char* panel1;
+  };
+  const Case cases[] = {
+      {11025.0, 45, 45, 45.45, 242574, "45.45 Baud"}, {11025.0, 48, 48, 47.6, 231618, "47.6 Baud"},
+      {11025.0, 50, 50, 50.0, 220500, "50 Baud"},     {11025.0, 75, 45, 45.45, 242574, "45.45 Baud"},
+      {11025.0, 0, 45, 45.45, 242574, "45.45 Baud"},  {48000.0, 45, 45, 45.45, 1056106, "45.45 Baud"},
+      {48000.0, 48, 48, 47.6, 1008403, "47.6 Baud"},  {48000.0, 50, 50, 50.0, 960000, "50 Baud"},
+  };
+  for (const Case& c : cases) {
+    Start(c.rate, c.rate == 48000.0 ? 4 : 1);
+    chain.ApplySpeed(c.code);
+    EXPECT_EQ(settings.SpeedCode, c.stored) << c.code;
+    EXPECT_EQ(plan.TxBitLength1000, c.bitLength1000) << c.code;
+    EXPECT_EQ(status.panels[1], c.panel1) << c.code;
+    EXPECT_NEAR(chain.demodulator().SamplesPerSlot(), plan.EffectiveRate / c.baud / 22.0, 0.01) << c.code;
+  }
+}
+
+TEST_F(ChainFixture, RepaintIsRequestedUnlessABacklogWaitsOrWhenForced) {
+  Start();
+  const std::vector<int16_t> silence(2048, 0);
+  struct Case {
+    int waiting;
+    bool forced;
+    bool posted;
+  };
+  const Case cases[] = {
+      {0, false, true}, {2, false, true}, {3, false, false}, {9, false, false}, {9, true, true}};
+  for (const Case& c : cases) {
+    window.posted.clear();
+    run.BlocksWaiting = c.waiting;
+    chain.ProcessReceiveBlock(silence.data(), c.forced);
+    EXPECT_EQ(chain.ForcedRedraw(), c.forced);
+    EXPECT_EQ(window.posted == std::vector<int>{WM_VIEWS_REPAINT}, c.posted) << c.waiting << " " << c.forced;
+    EXPECT_TRUE(c.posted || window.posted.empty());
+  }
+}
+
+std::vector<int16_t> BaudotRyry(double rate) {
+  testing_support::FskTestSignal signal(rate, 45.45, 16000.0);
+  signal.MarkIdle(static_cast<int>(rate / 2));
+  for (int code : {31, 10, 21, 10, 21, 4, 10, 21}) signal.Character(code, 5);  // LTRS R Y R Y space R Y
+  signal.MarkIdle(static_cast<int>(rate / 2));
+  return signal.samples;
+}
+
+TEST_F(ChainFixture, FskModesDecodeAndDtmfModeRoutesToTheDetector) {
+  Start();
+  Feed(BaudotRyry(11025.0));
+  EXPECT_EQ(pane.Text(), "RYRY RY");
+
+  pane.Clear();
+  chain.ApplyMode(kModeDtmf);
+  Feed(BaudotRyry(11025.0));
+  EXPECT_EQ(pane.Text(), "");  // the demodulator is not fed in DTMF mode
+
+  // Key "5": 770 Hz + 1336 Hz for 200 ms between silences.
+  std::vector<int16_t> key(11025 / 2, 0);
+  for (int t = 2000; t < 2000 + 2205; ++t) {
+    const double x = 2 * std::numbers::pi * t / 11025.0;
+    key[t] = static_cast<int16_t>(8000 * std::sin(770 * x) + 8000 * std::sin(1336 * x));
+  }
+  Feed(key);
+  EXPECT_EQ(pane.Text(), "5");
+}
+
+TEST_F(ChainFixture, CaptureBuffersAt48000AreQuarteredBeforeDecoding) {
+  Start(48000.0, 4);
+  EXPECT_EQ(plan.LowerBin, 239);
+  EXPECT_EQ(plan.UpperBin, 307);
+  // 16384-byte capture buffers (8192 samples) each make one 2048-sample block.
+  std::vector<int16_t> signal = BaudotRyry(48000.0);
+  signal.resize((signal.size() / 8192 + 3) * 8192, 0);
+  for (size_t i = 0; i < signal.size(); i += 8192) chain.ProcessCaptureBuffer(&signal[i]);
+  EXPECT_EQ(pane.Text(), "RYRY RY");
+}
+
+double Rms(const std::array<int16_t, 2048>& block, int from) {
+  double sum = 0;
+  for (int i = from; i < 2048; ++i) sum += double(block[i]) * block[i];
+  return std::sqrt(sum / (2048 - from));
+}
+
+TEST_F(ChainFixture, DecimationPassesTheTonesAndStopsWhatWouldAlias) {
+  Start(48000.0, 4);
+  struct Case {
+    double frequencyHz;
+    double minGain, maxGain;
+  };
+  // 1400 and 1800 Hz must pass at full level; 10000 Hz would fold onto 2000 Hz at 12000 Hz.
+  const Case cases[] = {{1400.0, 0.9, 1.1}, {1800.0, 0.9, 1.1}, {10000.0, 0.0, 0.05}};
+  for (const Case& c : cases) {
+    std::vector<int16_t> tone(8192);
+    for (int t = 0; t < 8192; ++t)
+      tone[t] = static_cast<int16_t>(10000 * std::sin(2 * std::numbers::pi * c.frequencyHz * t / 48000.0));
+    std::array<int16_t, 2048> block{};
+    chain.DecimateCaptureBuffer(tone.data(), block);
+    const double gain = Rms(block, 100) / (10000 / std::sqrt(2.0));
+    EXPECT_GE(gain, c.minGain) << c.frequencyHz;
+    EXPECT_LE(gain, c.maxGain) << c.frequencyHz;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
