@@ -1,7 +1,8 @@
-// The DTMF detector: eight quadrature mixers with 275-sample moving averages measure the eight DTMF tones; the
-// strongest row and column tones are validated (level against its own recent peak, squelch, twist, third-tone
-// margin, one tone per group) and debounced with per-key score counters; each new key goes to an RxCharSink as
-// its character. One instance for the whole run; main thread only; no allocation after Initialise.
+// The DTMF detector: eight quadrature mixers with 275-sample moving averages measure the eight DTMF tones;
+// the strongest row and column tones are validated (level against its own recent peak, squelch, twist,
+// third-tone margin, one tone per group) and debounced with per-key score counters; each new key goes to an
+// RxCharSink as its character. One instance for the whole run; main thread only; no allocation after
+// Initialise.
 #pragma once
 
 #include <array>
@@ -19,13 +20,13 @@ class Spectrum;
 
 // What one sample's processing reaches outside the detector.
 struct DtmfContext {
-  RxCharSink& sink;             // receives the digit characters
-  OscRing& osc;                 // one value per 61 samples
-  const Spectrum& spectrum;     // the current block's bins, for the squelch test
+  RxCharSink& sink;          // receives the digit characters
+  OscRing& osc;              // one value per 61 samples
+  const Spectrum& spectrum;  // the current block's bins, for the squelch test
   bool isSquelch;
   double squelchLevel;
   const std::atomic<int>& blocksWaiting;
-  MainWindowPort& window;       // the message loop runs once per oscillogram value while fewer than 2 blocks wait
+  MainWindowPort& window;  // the message loop runs once per oscillogram value while fewer than 2 blocks wait
 };
 
 class DtmfDetector {
@@ -42,27 +43,22 @@ class DtmfDetector {
   bool Enabled() const { return enabled_; }
 
  private:
-  class MovingAverage {
-   public:
-    void Configure(int length);
-    double Process(double x);
-
-   private:
-    std::vector<double> ring_;
-    int position_ = 0;
-    double sum_ = 0.0;
-  };
+  // The sixteen moving averages (in-phase and quadrature of the eight tones) share one ring: they advance
+  // together, and one row of the ring per sample keeps the update within two cache lines.
+  static constexpr int kAverages = 16;
+  using AverageRow = std::array<double, kAverages>;
   struct Channel {
-    int phase = 0;
-    int increment = 0;
-    MovingAverage inPhase;
-    MovingAverage quadrature;
+    int phase = 0;      // 15-bit accumulator
+    int increment = 0;  // floor(f x 32768 / rate + 0.5)
   };
 
   int Decide(const std::array<double, 8>& m, const DtmfContext& context, bool& strong);
   void Debounce(int key, bool strong, const DtmfContext& context);
 
   std::array<Channel, 8> channels_{};
+  std::vector<AverageRow> ring_;  // kAverageLength rows once initialised
+  AverageRow sums_{};             // running sums: each new value replaces the oldest
+  int position_ = 0;
   std::array<int, 8> bins_{};
   std::array<int, 17> counters_{};
   int lastKey_ = 0;
