@@ -1,0 +1,132 @@
+// Runs the engine without a window, a sound card or real time: a message queue stands in for the main
+// window's message loop, a virtual clock for time (sleeping advances it and runs the 100 ms timer ticks that
+// fall due), and a MemoryAudioOutput plays each written block in n / rate seconds of that virtual time. A
+// whole session therefore runs as fast as the machine computes it, and the same input always gives the same
+// samples. The command-line tool uses TransmitTextToSamples and TransmitDialToSamples; the tests drive
+// sessions directly.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/engine.h"
+#include "core/text_pane.h"
+#include "transmit/memory_audio_output.h"
+
+namespace velmora {
+
+// Message boxes and status panels, recorded instead of shown.
+struct RecordedMessage {
+  std::string text;
+  std::string caption;
+};
+
+class RecordingMessages : public MessageBoxPort {
+ public:
+  void ShowMessage(std::string_view text, std::string_view caption) override {
+    shown.push_back({std::string(text), std::string(caption)});
+  }
+  std::vector<RecordedMessage> shown;
+};
+
+class RecordingStatus : public StatusPort {
+ public:
+  void SetPanelText(int panel, std::string_view text) override {
+    if (panel >= 0 && panel < 6) panels[panel] = text;
+  }
+  std::string panels[6];
+};
+
+// The window's transmit controls, as plain state.
+class RecordingControls : public TransmitControls {
+ public:
+  void SetTxButtonDown(bool down) override { txButtonDown = down; }
+  void SetModeMenuEnabled(bool enabled) override { modeMenuEnabled = enabled; }
+  void SetDialButtonEnabled(bool enabled) override { dialButtonEnabled = enabled; }
+  void FocusDialFieldAtEnd() override { ++dialFieldFocused; }
+  void TerminateApplication() override { terminated = true; }
+
+  bool txButtonDown = false;
+  bool modeMenuEnabled = true;
+  bool dialButtonEnabled = true;
+  int dialFieldFocused = 0;
+  bool terminated = false;
+};
+
+class EngineDriver : public MainWindowPort, public ClockPort {
+ public:
+  static constexpr int kStepMs = 10;   // virtual time advances in steps of this size
+  static constexpr int kTickMs = 100;  // Timer1
+
+  explicit EngineDriver(const Settings& settings = Settings{});
+  EngineDriver(const EngineDriver&) = delete;
+  EngineDriver& operator=(const EngineDriver&) = delete;
+
+  Engine& engine() { return engine_; }
+  Transmitter& transmitter() { return engine_.transmitter(); }
+  MemoryAudioOutput& output() { return output_; }
+  MemoryTextPane& input() { return input_; }
+  MemoryTextPane& sent() { return sent_; }
+  MemoryTextPane& rx() { return rx_; }
+  RecordingMessages& messages() { return messages_; }
+  RecordingControls& controls() { return controls_; }
+
+  // Advances virtual time by `ms`, dispatching messages after every step.
+  void RunFor(int ms);
+  // Runs until `done` holds (checked after every step) or `maxMs` of virtual time have passed; returns
+  // done().
+  bool RunUntil(const std::function<bool()>& done, int64_t maxMs);
+  // Runs until the transmitter is off (and its last messages handled); returns whether it ended in time.
+  bool RunUntilTxOff(int64_t maxMs);
+
+  // The user types into the input pane: each byte is one key press ("\r" is Enter and gives CR LF).
+  void Type(std::string_view keys);
+  // One key through the input pane's key handler, applied to the pane when the handler lets it through.
+  void PressKey(int key, std::string_view text);
+
+  // MainWindowPort.
+  void PostMessage(int message) override { pending_.push_back(message); }
+  void ProcessMessagesOnce() override;
+
+  // ClockPort: virtual time, starting at 2026-01-01 00:00:00 local time, UTC one hour behind.
+  int64_t TickMs() override { return nowMs_; }
+  void SleepMs(int milliseconds) override { Advance(milliseconds, false); }
+  CivilTime LocalNow() override;
+  CivilTime UtcNow() override;
+  int StandardBiasMinutes() override { return -60; }
+  std::string ShortDate(const CivilTime& date) override;
+
+  int PendingMessages() const { return static_cast<int>(pending_.size()); }
+
+ private:
+  void Advance(int ms, bool dispatchMessages);
+  void DrainMessages();
+
+  RecordingMessages messages_;
+  RecordingStatus status_;
+  RecordingControls controls_;
+  MemoryTextPane rx_;
+  MemoryTextPane sent_;
+  MemoryTextPane input_;
+  MemoryAudioOutput output_;
+  std::deque<int> pending_;
+  int64_t nowMs_ = 0;
+  int64_t nextTickMs_ = kTickMs;
+  Engine engine_;  // last: built on the members above
+};
+
+// One whole transmission of `text` (typed into the input pane, TX on, run until it ends by itself after the
+// text) in the mode, speed and rates of `settings`; returns the samples the sound card would play, at 48000
+// Hz when settings.Decimator is 4 and 11025 Hz otherwise. Empty when the transmission did not end within a
+// bound proportional to the text.
+std::vector<int16_t> TransmitTextToSamples(const Settings& settings, std::string_view text);
+
+// One dial command for `number` (the dial field's text), run until the transmission ends; as above.
+std::vector<int16_t> TransmitDialToSamples(const Settings& settings, std::string_view number);
+
+}  // namespace velmora

@@ -1,2 +1,0 @@
-// Placeholder: the engine aggregate lands with the transmit chain.
-namespace velmora {}

@@ -1,0 +1,73 @@
+#include "transmit/memory_audio_output.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+int MemoryAudioOutput::Open(int /*device*/, int sampleRateHz, AudioOutputClient& client) {
+  if (openResult != kAudioOk) return openResult;
+  client_ = &client;
+  sampleRateHz_ = sampleRateHz;
+  open_ = true;
+  ++openCount_;
+  deviceFreeAt_ = nowSeconds_;
+  return kAudioOk;
+}
+
+int MemoryAudioOutput::PrepareBlock(int /*index*/, int /*capacitySamples*/) {
+  return prepareResult;
+}
+
+int MemoryAudioOutput::Write(int /*index*/, std::span<const int16_t> samples) {
+  if (!open_) return kAudioBadDeviceId;
+  if (writeResult != kAudioOk) return writeResult;
+  samples_.insert(samples_.end(), samples.begin(), samples.end());
+  blockSizes_.push_back(static_cast<int>(samples.size()));
+  const double start = std::max(nowSeconds_, deviceFreeAt_);
+  deviceFreeAt_ = start + static_cast<double>(samples.size()) / sampleRateHz_;
+  queued_.push_back({static_cast<int>(samples.size()), deviceFreeAt_});
+  return kAudioOk;
+}
+
+void MemoryAudioOutput::ReportPlayed() {
+  playedSamples_ += queued_.front().samples;
+  queued_.pop_front();
+  if (client_ != nullptr) client_->OnBlockPlayed();
+}
+
+void MemoryAudioOutput::Reset() {
+  while (!queued_.empty()) ReportPlayed();
+  deviceFreeAt_ = nowSeconds_;
+}
+
+void MemoryAudioOutput::Close() {
+  if (!open_) return;
+  open_ = false;
+  ++closeCount_;
+  client_ = nullptr;
+  queued_.clear();
+}
+
+void MemoryAudioOutput::AdvanceTo(double seconds) {
+  nowSeconds_ = std::max(nowSeconds_, seconds);
+  while (!queued_.empty() && queued_.front().endSeconds <= nowSeconds_) ReportPlayed();
+}
+
+bool MemoryAudioOutput::PlayNext() {
+  if (queued_.empty()) return false;
+  ReportPlayed();
+  return true;
+}
+
+void MemoryAudioOutput::PlayAll() {
+  while (PlayNext()) {
+  }
+}
+
+void MemoryAudioOutput::ClearSamples() {
+  samples_.clear();
+  blockSizes_.clear();
+  playedSamples_ = 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,362 @@
+// Turning transmission on and off, the output device and TxWriter's block machinery.
+#include "transmit/transmitter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/messages.h"
+
+namespace velmora {
+
+namespace {
+
+// Samples per minimum block at decimator 1: about 181 ms at 11025 Hz (167 ms at 48000 Hz with decimator 4).
+constexpr int kMinBlockSamplesPerDecimator = 2000;
+// Blocks kept in the device while nothing is queued: bounds the delay before newly typed text is heard.
+constexpr int kIdleBlocksInDevice = 3;
+// Idle characters before a transmission ends by itself: four idle LTRS (or DTMF gaps) follow the last
+// character.
+constexpr int kIdleLimitFsk = 4;
+constexpr int kIdleLimitDtmf = 5;
+// CloseTxAudio waits for the device to hand back its blocks after Reset; a device that never does is given
+// up on after this many 5 ms rounds (two seconds) instead of hanging the program.
+constexpr int kCloseWaitRounds = 400;
+
+std::string OpenErrorText(int result) {
+  switch (result) {
+    case kAudioBadDeviceId:
+      return "  Specified device identifier is out of range";
+    case kAudioAllocated:
+      return "  Specified resource is already allocated";
+    case kAudioNoDriver:
+      return "  No device driver is present";
+    case kAudioNoMemory:
+      return "  Unable to allocate or lock memory";
+    case kAudioBadFormat:
+      return "  Attempted to open with an unsupported waveform-audio format\n";
+    default:
+      return " Unrecognized ERROR ";
+  }
+}
+
+// Restores DevicesOpening to its previous value when a device change is over.
+class DevicesOpeningScope {
+ public:
+  explicit DevicesOpeningScope(RunState& run) : run_(run), previous_(run.DevicesOpening) {
+    run_.DevicesOpening = true;
+  }
+  ~DevicesOpeningScope() { run_.DevicesOpening = previous_; }
+  DevicesOpeningScope(const DevicesOpeningScope&) = delete;
+  DevicesOpeningScope& operator=(const DevicesOpeningScope&) = delete;
+
+ private:
+  RunState& run_;
+  bool previous_;
+};
+
+}  // namespace
+
+Transmitter::Transmitter(const TransmitterPorts& ports)
+    : settings_(ports.settings),
+      plan_(ports.plan),
+      run_(ports.run),
+      shift_(ports.shift),
+      window_(ports.window),
+      messages_(ports.messages),
+      clock_(ports.clock),
+      input_(ports.input),
+      sent_(ports.sent),
+      output_(ports.output),
+      controls_(ports.controls),
+      codeQueue_(ports.window),
+      echoQueue_(ports.window) {
+  for (OutputBlock& block : blocks_) {
+    block.samples.assign(kBlockSamples, 0);
+    block.playedText.reserve(256);  // a block holds at most a few dozen entries
+  }
+}
+
+// ---- Sound output ----
+
+bool Transmitter::OpenTxAudio() {
+  fillIndex_ = retireIndex_ = 0;
+  inDevice_ = 0;
+  played_ = 0;
+  if (output_.DeviceCount() <= 0) {
+    messages_.ShowMessage("No sound output device", "Error");
+    return false;
+  }
+  const int rate = settings_.Decimator == 4 ? 48000 : 11025;
+  const int opened = output_.Open(settings_.OutSoundCardNumber, rate, *this);
+  if (opened != kAudioOk) {
+    messages_.ShowMessage(OpenErrorText(opened), "Velmora - Output Sound Device Open Error");
+    return false;
+  }
+  for (int i = 0; i < kBlockCount; ++i) {
+    const int prepared = output_.PrepareBlock(i, kBlockSamples);
+    if (prepared != kAudioOk) {
+      for (int j = 0; j < i; ++j) output_.UnprepareBlock(j);
+      output_.Close();
+      char text[64];
+      std::snprintf(text, sizeof text, "Error in Prepare Output Header! (%d)", prepared);
+      messages_.ShowMessage(text, "Error");
+      return false;
+    }
+  }
+  outputOpen_ = true;
+  return true;
+}
+
+void Transmitter::CloseTxAudio() {
+  if (!outputOpen_) return;
+  output_.Reset();
+  for (int round = 0; inDevice_.load() > 0 && round < kCloseWaitRounds; ++round) clock_.SleepMs(5);
+  for (int i = 0; i < kBlockCount; ++i) output_.UnprepareBlock(i);
+  output_.Close();
+  outputOpen_ = false;
+  fillIndex_ = retireIndex_ = 0;
+  inDevice_ = 0;
+  played_ = 0;
+}
+
+void Transmitter::OnBlockPlayed() {
+  --inDevice_;
+  ++played_;
+  if (!run_.ClosingFlag && !run_.DevicesOpening) window_.PostMessage(WM_WAVEOUT_DONE);
+}
+
+// ---- On and off ----
+
+void Transmitter::TxOn() {
+  autoStartHeld_ = false;
+  controls_.SetTxButtonDown(true);
+  controls_.SetModeMenuEnabled(false);
+  {
+    DevicesOpeningScope opening(run_);
+    if (!settings_.UseDuplex) capture_->CloseAudioInput();
+    if (!outputOpen_) OpenTxAudio();
+  }
+  if (IsFskMode() && dialState_ != DialState::Dialling) {
+    PushTxCode(MarkLetters);
+    PushTxCode(MarkLetters);
+  }
+  if (txState_ == TxState::Off) txState_ = TxState::Requested;
+  endRequested_ = false;
+  for (int i = 0; i < 8; ++i) TxPump();
+  window_.PostMessage(WM_WAVEOUT_DONE);
+}
+
+void Transmitter::TxOff() {
+  if (txState_ == TxState::Off || endRequested_) return;
+  controls_.SetTxButtonDown(false);
+  if (!outputOpen_) {
+    // No device could be opened, so no block will ever carry the end: end at once instead of staying on, and
+    // drop what can never be played so that it does not restart the transmission straight away.
+    codeQueue_.Clear();
+    EndTransmission(UsesDtmfVariant());
+    autoStartHeld_ = true;
+    return;
+  }
+  if (IsFskMode() && dialState_ != DialState::Dialling && !endQueued_) {
+    PushTxCode(MarkLetters);
+    PushTxCode(MarkEnd);
+    endQueued_ = true;
+  }
+}
+
+void Transmitter::ToggleTx() {
+  if (txState_ == TxState::Off) {
+    TxOn();
+  } else {
+    TxOff();
+  }
+}
+
+void Transmitter::RequestEnd() {
+  if (txState_ == TxState::Off || endRequested_ || endQueued_) return;
+  PushTxCode(MarkEnd);
+  endQueued_ = true;
+}
+
+void Transmitter::RequestStart() {
+  if (txState_ == TxState::Off) TxOn();
+}
+
+void Transmitter::EndTransmission(bool dtmfVariant) {
+  osc_.phase = 0;
+  controls_.SetTxButtonDown(false);
+  txState_ = TxState::Off;
+  endRequested_ = false;
+  endQueued_ = false;
+  {
+    DevicesOpeningScope opening(run_);
+    if (!settings_.UseDuplex) CloseTxAudio();
+    if (!capture_->IsOpen()) capture_->OpenAudioInput();
+  }
+  controls_.SetModeMenuEnabled(true);
+  if (dtmfVariant) {
+    dialState_ = DialState::Idle;
+    controls_.SetDialButtonEnabled(true);
+  }
+}
+
+// ---- TxWriter ----
+
+void Transmitter::TxWriter() {
+  if (writerRunning_ || run_.DevicesOpening || !outputOpen_ || run_.ClosingFlag) return;
+  writerRunning_ = true;
+  TxPump();
+  const bool dtmfVariant = UsesDtmfVariant();
+  RetirePlayedBlocks(dtmfVariant);
+  if (!FillBlocks(dtmfVariant)) {
+    writerRunning_ = false;
+    return;
+  }
+  SentEcho();
+  writerRunning_ = false;
+}
+
+void Transmitter::RetirePlayedBlocks(bool dtmfVariant) {
+  while (played_.load() > 0) {
+    OutputBlock& block = blocks_[retireIndex_];
+    for (const char c : block.playedText) PushSentEcho(static_cast<uint8_t>(c));
+    --played_;
+    retireIndex_ = (retireIndex_ + 1) % kBlockCount;
+    if (block.endFlag) {
+      block.endFlag = false;
+      EndTransmission(dtmfVariant);
+    }
+  }
+}
+
+bool Transmitter::FillBlocks(bool dtmfVariant) {
+  const int decimator = settings_.Decimator == 4 ? 4 : 1;
+  const int minBlock = decimator * kMinBlockSamplesPerDecimator;
+  // The longest single entry: the lead-in, a character at the slowest speed in ASCII-8, or the DTMF pause.
+  const int longestEntry =
+      std::max({decimator * 4000, MaxCharacterSamples(settings_.TxSamplingFreq), kDtmfSymbolMaxSamples});
+  while (txState_ != TxState::Off && !endRequested_ && inDevice_.load() < kBlockCount &&
+         (!codeQueue_.Empty() || inDevice_.load() <= kIdleBlocksInDevice)) {
+    OutputBlock& block = blocks_[fillIndex_];
+    block.count = 0;
+    block.playedText.clear();
+    block.endFlag = false;
+    for (;;) {
+      const int entry = dtmfVariant ? NextDtmfEntry(block) : NextFskEntry(block);
+      block.count += SynthesizeEntry(entry, dtmfVariant, block);
+      window_.PostMessage(WM_TX_PUMP);
+      if (block.count >= minBlock || entry == MarkEnd) break;
+      // A character never crosses a block boundary; close early rather than overrun the buffer.
+      if (kBlockSamples - block.count < longestEntry) break;
+      TxPump();
+    }
+    if (!WriteBlock(block)) return false;
+  }
+  return true;
+}
+
+int Transmitter::NextFskEntry(OutputBlock& block) {
+  TxShift& txShift = shift_.TxShiftState;
+  int entry = 0;
+  if (txState_ == TxState::Requested) {
+    idleCount_ = 0;
+    entry = kLeadIn;
+  } else if (codeQueue_.Empty()) {
+    entry = MarkLetters;
+    txShift = TxShift::Letters;
+    if (input_.CharCount() > sentPointer_) {
+      idleCount_ = 0;
+    } else {
+      ++idleCount_;
+    }
+    if (idleCount_ > kIdleLimitFsk) {
+      entry = MarkEnd;
+      block.endFlag = true;
+      endRequested_ = true;
+      idleCount_ = 0;
+      txShift = TxShift::Unset;
+    }
+  } else {
+    idleCount_ = 0;
+    const int head = codeQueue_.Front();
+    const bool baudot = settings_.Mode != kModeAscii7 && settings_.Mode != kModeAscii8;
+    if (head >= 0 && baudot && head != 0x08) {
+      const TxShift needed = TxShiftClassOf(head, settings_.TtyAlphabet);
+      if (needed != txShift) {
+        // Shift insertion: the byte waits in the queue behind the shift code it needs.
+        txShift = needed;
+        return needed == TxShift::Letters ? MarkLetters : MarkFigures;
+      }
+    }
+    codeQueue_.Pop(entry);
+    if (entry == MarkLetters) txShift = TxShift::Letters;
+    if (entry == MarkFigures) txShift = TxShift::Figures;
+    if (entry == MarkEnd) {
+      txShift = TxShift::Unset;
+      block.endFlag = true;
+      endRequested_ = true;
+      endQueued_ = false;
+    }
+  }
+  if (entry > 0 && entry != kLeadIn) {
+    block.playedText.push_back(static_cast<char>(entry));
+    if (entry == ' ' || entry == '\n' || entry == 0x08) txShift = TxShift::Unset;
+  }
+  return entry;
+}
+
+int Transmitter::NextDtmfEntry(OutputBlock& block) {
+  int entry = 0;
+  if (codeQueue_.Pop(entry)) {
+    if (entry == MarkEnd) {
+      block.endFlag = true;
+      endRequested_ = true;
+      endQueued_ = false;
+    }
+  } else {
+    if (input_.CharCount() > sentPointer_ || dialState_ == DialState::Dialling) {
+      idleCount_ = 0;
+    } else {
+      ++idleCount_;
+    }
+    entry = ' ';
+    if (idleCount_ >= kIdleLimitDtmf) {
+      entry = MarkEnd;
+      block.endFlag = true;
+      endRequested_ = true;
+      idleCount_ = 0;
+    }
+  }
+  if (entry > 0) block.playedText.push_back(static_cast<char>(entry));
+  return entry;
+}
+
+int Transmitter::SynthesizeEntry(int entry, bool dtmfVariant, OutputBlock& block) {
+  const std::span<int16_t> room(block.samples.data() + block.count, kBlockSamples - block.count);
+  if (dtmfVariant) return SynthDtmfSymbol(entry == MarkEnd ? '.' : entry, settings_, room);
+  if (entry == kLeadIn) {
+    txState_ = TxState::Running;
+    return SynthesizeLeadIn(settings_, plan_, osc_, room);
+  }
+  if (entry == MarkEnd) return SynthesizeFadeOut(plan_, osc_, room);
+  return SynthesizeCharacter(TxCodeFor(entry, settings_), settings_, plan_, osc_, room);
+}
+
+bool Transmitter::WriteBlock(OutputBlock& block) {
+  const int written = output_.Write(fillIndex_, std::span<const int16_t>(block.samples.data(), block.count));
+  if (written != kAudioOk) {
+    output_.Close();
+    outputOpen_ = false;
+    char text[64];
+    std::snprintf(text, sizeof text, "  Error in Out Write! (%d) %d", written, block.count);
+    messages_.ShowMessage(text, "Error");
+    controls_.TerminateApplication();
+    return false;
+  }
+  ++inDevice_;
+  fillIndex_ = (fillIndex_ + 1) % kBlockCount;
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,345 @@
+// The input pane side of the transmitter: the pump, the sent echo, the key handler, macros, text files and
+// the dial command.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "transmit/dial_plan.h"
+#include "transmit/transmitter.h"
+
+namespace velmora {
+
+namespace {
+
+// A long text goes into the input pane in portions of about this size, the next one once fewer than
+// kPaneLowWater unsent bytes are left: the pane stays small (each pump step reads it) and the pump never
+// starves.
+constexpr size_t kPortionBytes = 4096;
+constexpr int kPaneLowWater = 1024;
+// The backspace key waits for a pending end in 10 ms rounds; a transmission that cannot end (no device
+// answers) is given up on after 30 s instead of freezing the window.
+constexpr int kEndWaitRounds = 3000;
+// The dial command waits in 30 ms rounds for a running transmission to end; same reasoning, 60 s.
+constexpr int kDialWaitRounds = 2000;
+
+// The pane holds CR LF line breaks; a lone CR or LF from a file or another program becomes one.
+std::string NormaliseLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Where to end a portion: after the last line break, else after the last character at or below space (a
+// deferred token never spans one), else at the size limit.
+size_t PortionLength(std::string_view rest) {
+  if (rest.size() <= kPortionBytes) return rest.size();
+  const std::string_view window = rest.substr(0, kPortionBytes);
+  const size_t lineEnd = window.rfind("\r\n");
+  if (lineEnd != std::string_view::npos && lineEnd > 0) return lineEnd + 2;
+  for (size_t i = window.size(); i > 0; --i) {
+    if (static_cast<unsigned char>(window[i - 1]) <= ' ' && window[i - 1] != '\r') return i;
+  }
+  return kPortionBytes;
+}
+
+}  // namespace
+
+// ---- The pump ----
+
+void Transmitter::KeepCaretAtSendPoint() {
+  if (input_.SelStart() < sentPointer_) input_.SetSelection(sentPointer_, 0);
+}
+
+void Transmitter::TxPump() {
+  const int caret = input_.SelStart();
+  if (run_.TypingHold > 0 && caret != input_.CharCount() && caret < sentPointer_ + 2) return;
+  if (inputChanging_ || pumpRunning_) return;
+  pumpRunning_ = true;
+  KeepCaretAtSendPoint();
+  PullExchangeInputs();
+  FeedPendingText();
+
+  const int unsent = input_.CharCount() - sentPointer_;
+  if (txState_ == TxState::Off) {
+    // Entries the pump took behind an end that has since been played also start a new transmission, so that
+    // they are not stranded in the queue.
+    const bool waiting = IsFskMode() ? unsent > 1 : unsent > 0;
+    if (!autoStartHeld_ && (waiting || !codeQueue_.Empty())) TxOn();
+  } else if (!endRequested_) {
+    std::string text = input_.Text();
+    if (ExpandDeferredToken(text) && !HoldUnfinishedWord(text)) TakeCharacter(text);
+  }
+  pumpRunning_ = false;
+  RunDeferredInsertions();
+}
+
+void Transmitter::PullExchangeInputs() {
+  if (exchange_->LibraryReady()) {
+    if (txState_ != TxState::Off && inDevice_.load() < kBlockCount) {
+      exchange_->PullLibrarySymbol();
+    } else {
+      while (exchange_->PullLibrarySymbol()) {
+        if (run_.BlocksWaiting.load() > 0) break;  // an input block waits: reception comes first
+      }
+    }
+    KeepCaretAtSendPoint();
+  }
+  std::string inbox;
+  if (exchange_->TakeInbox(inbox) && !inbox.empty()) {
+    AppendAtEnd(NormaliseLineEnds(inbox), true);
+    KeepCaretAtSendPoint();
+  }
+}
+
+void Transmitter::AppendAtEnd(const std::string& text, bool caretToEnd) {
+  const int selStart = input_.SelStart();
+  const int selLength = input_.SelLength();
+  input_.SetSelection(input_.CharCount(), 0);
+  input_.ReplaceSelection(text);
+  if (selLength > 0 || !caretToEnd) input_.SetSelection(selStart, selLength);
+}
+
+void Transmitter::FeedPendingText() {
+  if (pendingOffset_ >= pendingText_.size()) return;
+  if (input_.CharCount() - sentPointer_ >= kPaneLowWater) return;
+  const std::string_view rest = PendingText();
+  const size_t length = PortionLength(rest);
+  AppendAtEnd(std::string(rest.substr(0, length)), false);
+  pendingOffset_ += length;
+  if (pendingOffset_ >= pendingText_.size()) {
+    pendingText_.clear();
+    pendingOffset_ = 0;
+  }
+}
+
+bool Transmitter::ExpandDeferredToken(std::string& text) {
+  const size_t sp = static_cast<size_t>(sentPointer_);
+  if (sp >= text.size() || (text[sp] != '`' && text[sp] != '~')) return true;
+  // The last character typed may be the start of a token: give the "[" a moment (the typing hold) to follow.
+  if (sp + 1 == text.size()) return run_.TypingHold == 0;
+  if (text[sp + 1] != '[') return true;
+  size_t end = sp + 2;
+  while (end < text.size() && text[end] != ']' && static_cast<unsigned char>(text[end]) > ' ') ++end;
+  // A token still being typed (nothing ends it yet) waits for its end, as an unfinished word does in word
+  // mode; cutting it here would send the rest of it as text.
+  if (end == text.size()) return false;
+  const size_t tokenLength = (end < text.size() && text[end] == ']' ? end + 1 : end) - sp;
+  std::string token = text.substr(sp, tokenLength);
+  token[0] = '~';
+
+  const int caret = input_.SelStart();
+  const int selLength = input_.SelLength();
+  input_.SetSelection(sentPointer_, static_cast<int>(tokenLength));
+  input_.ReplaceSelection("");
+  if (macros_ != nullptr) ExpandAllTokens(token, *macros_);
+  // The token may have cleared the pane (cl): the result goes wherever SentPointer is now.
+  const std::string result = NormaliseLineEnds(token);
+  input_.SetSelection(sentPointer_, 0);
+  input_.ReplaceSelection(result);
+  const int delta = static_cast<int>(result.size()) - static_cast<int>(tokenLength);
+  input_.SetSelection(std::max(0, caret + delta), selLength);
+  text = input_.Text();
+  return true;
+}
+
+bool Transmitter::HoldUnfinishedWord(const std::string& text) const {
+  if (!settings_.WordMode || input_.LineCount() >= 2) return false;
+  for (size_t i = sentPointer_; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c <= ' ' || c == ']') return false;
+  }
+  return true;
+}
+
+void Transmitter::TakeCharacter(const std::string& text) {
+  const int speed = settings_.SpeedCode == 48 || settings_.SpeedCode == 50 ? settings_.SpeedCode : 45;
+  const int queueLimit = speed * 4 / 40;  // 4, 4 or 5 entries: short delay, yet never running dry
+  const size_t sp = static_cast<size_t>(sentPointer_);
+  if (codeQueue_.Count() >= queueLimit || sp >= text.size()) return;
+  const char c = text[sp];
+  if (c == '\r') {
+    // The line is finished: it leaves the pane.
+    const int cut = static_cast<int>(sp) + (sp + 1 < text.size() && text[sp + 1] == '\n' ? 2 : 1);
+    const int caret = input_.SelStart();
+    const int selLength = input_.SelLength();
+    input_.SetSelection(0, cut);
+    input_.ReplaceSelection("");
+    sentPointer_ = 0;
+    input_.SetSelection(std::max(0, caret - cut), selLength);
+    input_.ClearColouring();
+    if (IsAsciiMode()) PushTxCode(0);
+    PushTxCode('\r');
+    PushTxCode('\n');
+  } else {
+    input_.ColourSent(sentPointer_ + 1);
+    ++sentPointer_;
+    if (IsAsciiMode() && c == ' ') PushTxCode(0);
+    PushTxCode(static_cast<unsigned char>(c));
+  }
+  KeepCaretAtSendPoint();
+}
+
+// ---- The sent echo ----
+
+void Transmitter::SentEcho() {
+  if (echoRunning_) return;
+  echoRunning_ = true;
+  uint8_t ch;
+  if (echoQueue_.Pop(ch)) {
+    if (ch == 0x08 && settings_.BackspaceHandling) {
+      const int count = sent_.CharCount();
+      if (count > 0) {
+        sent_.SetSelection(count - 1, 1);
+        sent_.ReplaceSelection("");
+      }
+    } else {
+      while (sent_.LineCount() > kSentPaneLines) sent_.DeleteLine(0);
+      sent_.SetSelection(sent_.CharCount(), 0);
+      sent_.ReplaceSelection(std::string(1, static_cast<char>(ch)));
+    }
+    if (settings_.ShowSentInRx) rxChars_->PutRxChar(ch);
+  }
+  echoRunning_ = false;
+}
+
+// ---- Keys, macros, files ----
+
+KeyVerdict Transmitter::InputKeyDown(int key) {
+  run_.TypingHold = kTypingHoldTicks;
+  autoStartHeld_ = false;
+  // Nested inside the pump (a key handled while something the pump called lets messages through) the pump is
+  // parked at a point where the pane is consistent, so the key goes on at once rather than waiting forever.
+  KeepCaretAtSendPoint();
+  if (key == kKeyDelete) return KeyVerdict::Swallow;
+  if (key != kKeyBackspace) return KeyVerdict::Apply;
+  // A selection is unsent text (the caret never lies before SentPointer): the pane deletes it.
+  if (input_.SelStart() > sentPointer_ || input_.SelLength() > 0) return KeyVerdict::Apply;
+  if (!settings_.BackspaceHandling || (settings_.Mode == kModeBaudot && !settings_.NilAsBackspace)) {
+    return KeyVerdict::Swallow;
+  }
+  WaitForPendingEnd();
+  if (txState_ == TxState::Off) TxOn();
+  PushTxCode(0x08);
+  if (sentPointer_ > 0) --sentPointer_;
+  input_.ColourSent(sentPointer_);
+  return KeyVerdict::Apply;
+}
+
+void Transmitter::WaitForPendingEnd() {
+  for (int round = 0; round < kEndWaitRounds && endRequested_ && txState_ != TxState::Off; ++round) {
+    TxWriter();
+    clock_.SleepMs(10);
+  }
+}
+
+void Transmitter::InputChange() {
+  inputChanging_ = false;
+  KeepCaretAtSendPoint();
+  TxPump();
+  SentEcho();
+}
+
+void Transmitter::SendMacro(int number) {
+  if (macros_ == nullptr) return;
+  run_.TypingHold = kTypingHoldTicks;
+  InsertText(macros_->MacroText(number));
+}
+
+void Transmitter::InsertText(std::string text) {
+  autoStartHeld_ = false;
+  if (macros_ != nullptr) ExpandAllTokens(text, *macros_);
+  run_.TypingHold = kTypingHoldTicks;
+  text = NormaliseLineEnds(text);
+  if (pumpRunning_) {
+    // Chosen while the pump is running (nested): inserted as soon as the pump has finished.
+    deferredInsertions_.push_back(std::move(text));
+    return;
+  }
+  InsertAtCaret(text);
+}
+
+void Transmitter::InsertAtCaret(const std::string& text) {
+  KeepCaretAtSendPoint();
+  if (pendingOffset_ < pendingText_.size()) {
+    // A long text is still being fed: this one follows it, so that neither is cut into the other.
+    pendingText_ += text;
+  } else {
+    const size_t length = PortionLength(text);
+    input_.ReplaceSelection(text.substr(0, length));
+    if (length < text.size()) {
+      pendingText_ = text.substr(length);
+      pendingOffset_ = 0;
+    }
+  }
+  input_.SetFocus();
+  InputChange();
+}
+
+void Transmitter::RunDeferredInsertions() {
+  while (!deferredInsertions_.empty() && !pumpRunning_) {
+    std::string text = std::move(deferredInsertions_.front());
+    deferredInsertions_.erase(deferredInsertions_.begin());
+    InsertAtCaret(text);
+  }
+}
+
+bool Transmitter::SendTextFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;  // a folder opens but cannot be read
+  std::fclose(file);
+  if (failed) return false;
+  InsertText(std::move(text));
+  return true;
+}
+
+// ---- Clearing and dialling ----
+
+void Transmitter::ClearTxBuffer() {
+  input_.Clear();
+  sentPointer_ = 0;
+  codeQueue_.Clear();
+  endQueued_ = false;
+  pendingText_.clear();
+  pendingOffset_ = 0;
+}
+
+void Transmitter::Dial(std::string_view number) {
+  if (dialRunning_) return;
+  dialRunning_ = true;
+  controls_.SetDialButtonEnabled(false);
+  dialState_ = DialState::Preparing;
+  ClearTxBuffer();
+  for (int round = 0; txState_ != TxState::Off && round < kDialWaitRounds; ++round) {
+    if (!outputOpen_) {
+      EndTransmission(false);  // no device: nothing would ever end it
+      break;
+    }
+    window_.ProcessMessagesOnce();
+    clock_.SleepMs(30);
+  }
+  dialState_ = DialState::Dialling;
+  for (const int entry : DialQueueEntries(number)) PushTxCode(entry);
+  PushTxCode(MarkEnd);
+  endQueued_ = true;
+  TxOn();
+  controls_.FocusDialFieldAtEnd();
+  dialRunning_ = false;
+}
+
+}  // namespace velmora

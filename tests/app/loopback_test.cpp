@@ -1,0 +1,99 @@
+// Whole sessions: text typed into the engine, the played blocks fed to a receive chain, the text back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/engine_driver.h"
+#include "engine_driver_support.h"
+
+namespace velmora {
+namespace {
+
+struct LoopCase {
+  const char* name;
+  int mode;
+  int alphabet;
+  const char* text;   // typed
+  const char* shown;  // what the receive pane shows
+};
+
+const LoopCase kLoopCases[] = {
+    {"BaudotEnglish", kModeBaudot, kAlphabetEnglish, "CQ CQ DE G4XYZ 599 TU?\r",
+     "CQ CQ DE G4XYZ 599 TU?\r\n"},
+    // Windows-1251: Cyrillic letters, and the figures-shift letters of the Russian alphabet.
+    {"BaudotRussian", kModeBaudot, kAlphabetRussian, "\xCF\xD0\xC8\xC2\xC5\xD2 \xDD\xD2\xCE \xDE\xC3 73\r",
+     "\xCF\xD0\xC8\xC2\xC5\xD2 \xDD\xD2\xCE \xDE\xC3 73\r\n"},
+    // Windows-1252: the three Swedish letters sent in figures shift.
+    {"BaudotSwedish", kModeBaudot, kAlphabetSwedish, "H\xC4LSNINGAR FR\xC5N \xD6STER\r",
+     "H\xC4LSNINGAR FR\xC5N \xD6STER\r\n"},
+    {"Ascii7", kModeAscii7, kAlphabetEnglish, "Hello, World! {x=1}\r", "Hello, World! {x=1}\r\n"},
+    {"Ascii8", kModeAscii8, kAlphabetEnglish, "caf\xE9 na\xEFve \xA9 2026\r",
+     "caf\xE9 na\xEFve \xA9 2026\r\n"},
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class Loopback : public testing::TestWithParam<std::tuple<LoopCase, int, int>> {};
+
+TEST_P(Loopback, TypedTextComesBackFromTheReceiveChain) {
+  const auto& [c, speed, decimator] = GetParam();
+  Settings settings;
+  settings.Mode = c.mode;
+  settings.TtyAlphabet = c.alphabet;
+  settings.SpeedCode = speed;
+  settings.Decimator = decimator;
+  settings.SamplingFreq = settings.TxSamplingFreq = decimator == 4 ? 48000.0 : 11025.0;
+
+  EngineDriver driver(settings);
+  driver.Type(c.text);
+  ASSERT_TRUE(driver.RunUntilTxOff(120000));
+  EXPECT_EQ(driver.output().SampleRate(), decimator == 4 ? 48000 : 11025);
+  EXPECT_EQ(DecodeWithReceiveChain(settings, driver.output().Samples()), c.shown);
+}
+
+std::string LoopName(const testing::TestParamInfo<Loopback::ParamType>& info) {
+  const LoopCase& c = std::get<0>(info.param);
+  return std::string(c.name) + "_" + std::to_string(std::get<1>(info.param)) + "Bd_" +
+         (std::get<2>(info.param) == 4 ? "48000" : "11025");
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesSpeedsRates, Loopback,
+                         testing::Combine(testing::ValuesIn(kLoopCases), testing::Values(45, 48, 50),
+                                          testing::Values(1, 4)),
+                         LoopName);
+
+TEST(LoopbackCli, TextAndDialHelpersGiveWholeTransmissions) {
+  Settings settings;
+  settings.Mode = kModeAscii7;
+  const std::vector<int16_t> text = TransmitTextToSamples(settings, "RYRY 1234\r");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(DecodeWithReceiveChain(settings, text), "RYRY 1234\r\n");
+  // The same input gives the same samples, run after run.
+  EXPECT_EQ(TransmitTextToSamples(settings, "RYRY 1234\r"), text);
+  // A single character is sent too (typing one character alone would not start a transmission).
+  EXPECT_EQ(DecodeWithReceiveChain(settings, TransmitTextToSamples(settings, "K")), "K");
+  EXPECT_FALSE(TransmitDialToSamples(settings, "911").empty());
+}
+
+TEST(DialInterop, MultimonHearsTheDialledDigits) {
+  struct Case {
+    int decimator;
+    const char* number;
+    const char* digits;
+  };
+  for (const Case c :
+       {Case{1, "555-1234", "5551234"}, Case{4, "1-800-FLOWERS", "18003569377"}, Case{1, "*0#,9", "*0#9"}}) {
+    Settings settings;
+    settings.Decimator = c.decimator;
+    settings.SamplingFreq = settings.TxSamplingFreq = c.decimator == 4 ? 48000.0 : 11025.0;
+    const std::vector<int16_t> samples = TransmitDialToSamples(settings, c.number);
+    ASSERT_FALSE(samples.empty());
+    const std::optional<std::string> heard = MultimonDtmfDigits(samples, c.decimator == 4 ? 48000 : 11025);
+    if (!heard) GTEST_SKIP() << "multimon-ng or sox is not installed";
+    EXPECT_EQ(*heard, c.digits) << c.number;
+  }
+}
+
+}  // namespace
+}  // namespace velmora

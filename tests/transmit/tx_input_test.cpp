@@ -1,0 +1,406 @@
+// The input pane side: backspace over sent and unsent text, the Sent pane, the output device's failures,
+// duplex, text files and the dial command.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/engine_driver.h"
+#include "transmit/synthesis.h"
+
+namespace velmora {
+namespace {
+
+Settings Baudot(bool nilAsBackspace, bool backspaceHandling = true) {
+  Settings settings;
+  settings.NilAsBackspace = nilAsBackspace;
+  settings.BackspaceHandling = backspaceHandling;
+  return settings;
+}
+
+// Types text and runs until all of it has been taken, leaving the caret at SentPointer.
+void TypeAndSend(EngineDriver& driver, const std::string& text, int sentPointer) {
+  driver.Type(text);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.transmitter().SentPointer() == sentPointer; }, 10000));
+}
+
+TEST(TxBackspace, OverUnsentTextEditsThePaneAndSendsNothing) {
+  EngineDriver driver;
+  driver.Type("ABCDEFGH");  // the pump has taken A and B only
+  ASSERT_EQ(driver.transmitter().SentPointer(), 2);
+  const int queued = driver.transmitter().CodeQueue().Count();
+  driver.Type("\b\b");
+  EXPECT_EQ(driver.input().Text(), "ABCDEF");
+  EXPECT_EQ(driver.transmitter().CodeQueue().Count(), queued);
+  ASSERT_TRUE(driver.RunUntilTxOff(30000));
+  EXPECT_EQ(driver.sent().Text(), "ABCDEF");
+}
+
+TEST(TxBackspace, OverSentTextInBaudotWithoutNilIsSwallowed) {
+  EngineDriver driver(Baudot(false));
+  TypeAndSend(driver, "AB", 2);
+  driver.Type("\b");
+  EXPECT_EQ(driver.input().Text(), "AB");
+  EXPECT_EQ(driver.transmitter().SentPointer(), 2);
+  ASSERT_TRUE(driver.RunUntilTxOff(30000));
+  EXPECT_EQ(driver.sent().Text(), "AB");
+}
+
+TEST(TxBackspace, OverSentTextSendsNilAndTheSentPaneLosesTheCharacter) {
+  EngineDriver driver(Baudot(true));
+  TypeAndSend(driver, "AB", 2);
+  ASSERT_TRUE(driver.RunUntilTxOff(30000));  // the transmission has ended: backspace starts a new one
+  ASSERT_EQ(driver.sent().Text(), "AB");
+  const size_t before = driver.output().Samples().size();
+  driver.Type("\b");
+  EXPECT_NE(driver.transmitter().State(), TxState::Off);
+  EXPECT_EQ(driver.input().Text(), "A");
+  EXPECT_EQ(driver.transmitter().SentPointer(), 1);
+  ASSERT_TRUE(driver.RunUntilTxOff(30000));
+  EXPECT_EQ(driver.sent().Text(), "A");
+  // The new transmission carries NIL (code 0): LTRS LTRS NIL then four idle LTRS.
+  const Settings& settings = driver.engine().settings();
+  const TonePlan& plan = driver.engine().plan();
+  std::vector<int16_t> expected(200000);
+  TxOscillator osc;
+  size_t n = SynthesizeLeadIn(settings, plan, osc, std::span(expected));
+  for (const int code : {31, 31, 0, 31, 31, 31, 31}) {
+    n += SynthesizeCharacter(code, settings, plan, osc, std::span(expected).subspan(n));
+  }
+  n += SynthesizeFadeOut(plan, osc, std::span(expected).subspan(n));
+  expected.resize(n);
+  const std::vector<int16_t> second(driver.output().Samples().begin() + before,
+                                    driver.output().Samples().end());
+  EXPECT_EQ(second, expected);
+}
+
+TEST(TxBackspace, AtTheStartOfTheLineStillSendsABackspaceInAscii) {
+  Settings settings;
+  settings.Mode = kModeAscii7;
+  EngineDriver driver(settings);
+  TypeAndSend(driver, "AB\r", 0);
+  ASSERT_EQ(driver.input().Text(), "");
+  driver.Type("\b");
+  EXPECT_EQ(driver.transmitter().SentPointer(), 0);
+  ASSERT_TRUE(driver.RunUntilTxOff(30000));
+  // The played backspace removes the line break from the Sent pane, as it does at the far end.
+  EXPECT_EQ(driver.sent().Text(), "AB\r");
+}
+
+TEST(TxPump, WaitsWhileTheUserEditsNextToTheSendPoint) {
+  EngineDriver driver;
+  driver.Type("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  driver.RunFor(100);
+  const int sp = driver.transmitter().SentPointer();
+  ASSERT_LT(sp, 20);
+  driver.input().SetSelection(sp + 1, 0);  // editing just after the send point
+  driver.engine().run().TypingHold = 10;
+  driver.RunFor(300);
+  EXPECT_EQ(driver.transmitter().SentPointer(), sp);
+  driver.input().SetSelection(driver.input().CharCount(), 0);  // back at the end: the pump goes on
+  driver.RunFor(300);
+  EXPECT_GT(driver.transmitter().SentPointer(), sp);
+}
+
+TEST(TxBackspace, DeleteIsSwallowed) {
+  EngineDriver driver;
+  driver.Type("XYZ");
+  driver.input().SetSelection(2, 0);
+  EXPECT_EQ(driver.transmitter().InputKeyDown(kKeyDelete), KeyVerdict::Swallow);
+}
+
+TEST(SentPane, KeepsFiftyLinesHandlesBackspaceAndEchoesIntoTheReceivePane) {
+  struct Case {
+    bool backspaceHandling;
+    bool showSentInRx;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    Settings settings;
+    settings.BackspaceHandling = c.backspaceHandling;
+    settings.ShowSentInRx = c.showSentInRx;
+    EngineDriver driver(settings);
+    Transmitter& tx = driver.transmitter();
+    for (int line = 0; line < 60; ++line) {
+      for (const char ch : std::string("L") + std::to_string(line) + "\r\n") tx.PushSentEcho(ch);
+      while (tx.EchoQueue().Count() > 0) tx.SentEcho();
+    }
+    EXPECT_LE(driver.sent().LineCount(), 51);
+    EXPECT_EQ(driver.sent().LineText(driver.sent().LineCount() - 2), "L59");
+    tx.PushSentEcho('Q');
+    tx.PushSentEcho(0x08);
+    tx.SentEcho();
+    tx.SentEcho();
+    const std::string text = driver.sent().Text();
+    EXPECT_EQ(text.substr(text.size() - 2), c.backspaceHandling ? "\r\n" : "Q\b");
+    // With ShowSentInRx every played byte also reaches the receive pane.
+    EXPECT_EQ(driver.rx().Text().find("L59") != std::string::npos, c.showSentInRx);
+  }
+}
+
+TEST(TxAudio, DeviceFailuresAreReportedAndLeaveTheDeviceClosed) {
+  struct Case {
+    int deviceCount, openResult, prepareResult;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {0, kAudioOk, kAudioOk, "No sound output device", "Error"},
+      {1, kAudioBadDeviceId, kAudioOk, "  Specified device identifier is out of range",
+       "Velmora - Output Sound Device Open Error"},
+      {1, kAudioAllocated, kAudioOk, "  Specified resource is already allocated",
+       "Velmora - Output Sound Device Open Error"},
+      {1, kAudioNoDriver, kAudioOk, "  No device driver is present",
+       "Velmora - Output Sound Device Open Error"},
+      {1, kAudioNoMemory, kAudioOk, "  Unable to allocate or lock memory",
+       "Velmora - Output Sound Device Open Error"},
+      {1, kAudioBadFormat, kAudioOk, "  Attempted to open with an unsupported waveform-audio format\n",
+       "Velmora - Output Sound Device Open Error"},
+      {1, 99, kAudioOk, " Unrecognized ERROR ", "Velmora - Output Sound Device Open Error"},
+      {1, kAudioOk, 11, "Error in Prepare Output Header! (11)", "Error"},
+  };
+  for (const Case& c : cases) {
+    EngineDriver driver;
+    driver.output().deviceCount = c.deviceCount;
+    driver.output().openResult = c.openResult;
+    driver.output().prepareResult = c.prepareResult;
+    driver.Type("AB");
+    ASSERT_EQ(driver.messages().shown.size(), 1u) << c.text;
+    EXPECT_EQ(driver.messages().shown[0].text, c.text);
+    EXPECT_EQ(driver.messages().shown[0].caption, c.caption);
+    EXPECT_FALSE(driver.transmitter().OutputOpen());
+    // Nothing can carry the end, so TX off ends the transmission at once instead of leaving it on for ever.
+    driver.transmitter().ToggleTx();
+    EXPECT_EQ(driver.transmitter().State(), TxState::Off);
+    EXPECT_TRUE(driver.controls().modeMenuEnabled);
+    driver.RunFor(1000);
+    EXPECT_EQ(driver.messages().shown.size(), 1u) << "the failure is not repeated by the pump";
+    driver.Type("C");  // the next key tries again
+    EXPECT_EQ(driver.messages().shown.size(), 2u);
+  }
+}
+
+TEST(TxAudio, AWriteFailureIsReportedAndEndsTheApplication) {
+  EngineDriver driver;
+  driver.output().writeResult = 5;
+  driver.Type("AB");
+  driver.RunFor(100);
+  ASSERT_EQ(driver.messages().shown.size(), 1u);
+  EXPECT_EQ(driver.messages().shown[0].text, "  Error in Out Write! (5) 4000");  // the lead-in block
+  EXPECT_EQ(driver.messages().shown[0].caption, "Error");
+  EXPECT_TRUE(driver.controls().terminated);
+  EXPECT_FALSE(driver.transmitter().OutputOpen());
+}
+
+class FakeCapture : public CaptureControl {
+ public:
+  bool IsOpen() const override { return open; }
+  void OpenAudioInput() override {
+    open = true;
+    ++opens;
+  }
+  void CloseAudioInput() override { open = false; }
+  bool open = true;
+  int opens = 0;
+};
+
+TEST(TxAudio, WithoutDuplexTheInputIsClosedDuringTransmissionAndReopenedAfter) {
+  for (const bool duplex : {false, true}) {
+    Settings settings;
+    settings.UseDuplex = duplex;
+    EngineDriver driver(settings);
+    FakeCapture capture;
+    driver.engine().SetCaptureControl(capture);
+    driver.Type("AB");
+    EXPECT_EQ(capture.open, duplex);
+    ASSERT_TRUE(driver.RunUntilTxOff(20000));
+    EXPECT_TRUE(capture.open);
+    EXPECT_EQ(capture.opens, duplex ? 0 : 1);
+    EXPECT_EQ(driver.output().IsOpen(), duplex);
+  }
+}
+
+class TempDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmora-tx-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  std::filesystem::path dir_;
+};
+
+using TxTextFile = TempDir;
+
+TEST_F(TxTextFile, AFileThatCannotBeReadIsIgnored) {
+  EngineDriver driver;
+  driver.Type("X");
+  EXPECT_FALSE(driver.transmitter().SendTextFile((dir_ / "missing.txt").string()));
+  EXPECT_FALSE(driver.transmitter().SendTextFile(dir_.string()));  // a folder
+  EXPECT_EQ(driver.input().Text(), "X");
+  EXPECT_TRUE(driver.messages().shown.empty());
+}
+
+TEST_F(TxTextFile, IsExpandedLikeAMacroAndLoneLineFeedsBecomeLineBreaks) {
+  EngineDriver driver;
+  driver.engine().EditFields()[0] = "G0ABC";
+  driver.Type("Q");
+  driver.input().SetSelection(1, 0);
+  ASSERT_TRUE(driver.transmitter().SendTextFile(Write("a.txt", "DE ~[e1]\nK")));
+  ASSERT_TRUE(driver.RunUntilTxOff(60000));
+  EXPECT_EQ(driver.sent().Text(), "QDE G0ABC\r\nK");
+}
+
+TEST_F(TxTextFile, ASeveralMegabyteFileNeitherBlocksNorLosesText) {
+  std::string content;
+  for (int line = 0; content.size() < 3 * 1024 * 1024; ++line) {
+    content += "LINE " + std::to_string(line) + " THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n";
+  }
+  Settings settings;
+  settings.Mode = kModeAscii8;
+  settings.SpeedCode = 50;
+  settings.ShowSentInRx = true;
+  EngineDriver driver(settings);
+  struct Collect : RxOutputs {
+    void CaptureChar(uint8_t byte) override { played += static_cast<char>(byte); }
+    std::string played;
+  } collect;
+  driver.engine().SetRxOutputs(collect);
+
+  ASSERT_TRUE(driver.transmitter().SendTextFile(Write("big.txt", content)));
+  EXPECT_LT(driver.input().CharCount(), 8192);  // the pane holds a portion, not the file
+  driver.RunFor(120000);
+  EXPECT_LT(driver.input().CharCount(), 8192);
+  // Everything played is the file's beginning; everything not yet played is still waiting, in order: what
+  // lies between is only what the writer and the queue hold.
+  const std::string& played = collect.played;
+  ASSERT_GT(played.size(), 400u);
+  ASSERT_EQ(content.compare(0, played.size(), played), 0);
+  const std::string waiting = driver.input().Text().substr(driver.transmitter().SentPointer()) +
+                              std::string(driver.transmitter().PendingText());
+  ASSERT_EQ(content.compare(content.size() - waiting.size(), waiting.size(), waiting), 0);
+  EXPECT_LT(content.size() - waiting.size() - played.size(), 100u);
+}
+
+TEST(TxDial, PlaysTheDigitsAndThePauseThenEnablesTheDialButtonAgain) {
+  EngineDriver driver;
+  driver.transmitter().Dial("555-1234");
+  EXPECT_FALSE(driver.controls().dialButtonEnabled);
+  EXPECT_EQ(driver.controls().dialFieldFocused, 1);
+  EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Dialling);
+  ASSERT_TRUE(driver.RunUntilTxOff(20000));
+  std::vector<int16_t> expected(100000);
+  size_t n = 0;
+  for (const char c : std::string("5551234.")) {
+    n += SynthDtmfSymbol(c, driver.engine().settings(), std::span(expected).subspan(n));
+  }
+  expected.resize(n);
+  EXPECT_EQ(driver.output().Samples(), expected);
+  EXPECT_TRUE(driver.controls().dialButtonEnabled);
+  EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Idle);
+  EXPECT_EQ(driver.sent().Text(), "5551234");
+}
+
+TEST(TxDial, DuringAnFskTransmissionWaitsForItsEndAndDiscardsItsUnsentText) {
+  EngineDriver driver;
+  driver.Type("RYRYRYRYRYRYRYRYRY");
+  driver.RunFor(500);
+  driver.transmitter().Dial("7");
+  // Dial returns once the FSK transmission has ended and the digit is queued.
+  EXPECT_EQ(driver.output().OpenCount(), 2);
+  EXPECT_EQ(driver.input().Text(), "");
+  ASSERT_TRUE(driver.RunUntilTxOff(20000));
+  // The dial's own transmission is one block: the digit and the closing pause.
+  std::vector<int16_t> expected(20000);
+  size_t n = SynthDtmfSymbol('7', driver.engine().settings(), std::span(expected));
+  n += SynthDtmfSymbol('.', driver.engine().settings(), std::span(expected).subspan(n));
+  expected.resize(n);
+  const std::vector<int16_t>& samples = driver.output().Samples();
+  ASSERT_GT(samples.size(), n);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), samples.end() - n));
+  EXPECT_EQ(driver.output().BlockSizes().back(), static_cast<int>(n));
+  const std::string sent = driver.sent().Text();
+  EXPECT_LT(sent.size(), 18u);  // part of the FSK text was discarded
+  EXPECT_EQ(sent.back(), '7');
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class FakeExchange : public ExchangeInputs {
+ public:
+  bool LibraryReady() const override { return ready; }
+  bool PullLibrarySymbol() override {
+    ++pulls;
+    return symbols > 0 && symbols-- > 0;
+  }
+  bool TakeInbox(std::string& text) override {
+    if (inbox.empty()) return false;
+    text += inbox;
+    inbox.clear();
+    return true;
+  }
+  bool ready = false;
+  int symbols = 0;
+  int pulls = 0;
+  std::string inbox;
+};
+
+TEST(TxExchange, InboxTextIsAppendedAtTheEndKeepingTheUsersSelection) {
+  struct Case {
+    int selStart, selLength;
+    int caretAfter, lengthAfter;
+  };
+  // "HELLO" typed, then "WORLD\n" arrives: with a selection it stays; without one the caret goes to the end.
+  for (const Case c : {Case{3, 2, 3, 2}, Case{3, 0, 12, 0}}) {
+    EngineDriver driver;
+    FakeExchange exchange;
+    driver.engine().SetExchangeInputs(exchange);
+    driver.Type("HELLO");
+    driver.input().SetSelection(c.selStart, c.selLength);
+    exchange.inbox = "WORLD\n";
+    driver.engine().run().TypingHold = 0;  // not editing next to the send point
+    driver.transmitter().TxPump();
+    EXPECT_EQ(driver.input().Text(), "HELLOWORLD\r\n");
+    EXPECT_EQ(driver.input().SelStart(), c.caretAfter);
+    EXPECT_EQ(driver.input().SelLength(), c.lengthAfter);
+  }
+}
+
+TEST(TxExchange, TheLibraryIsPulledOneSymbolPerPumpWhileTransmittingAndDrainedOtherwise) {
+  EngineDriver driver;
+  FakeExchange exchange;
+  exchange.ready = true;
+  driver.engine().SetExchangeInputs(exchange);
+  exchange.symbols = 5;
+  driver.transmitter().TxPump();  // off: drained until the library has nothing (the sixth pull says so)
+  EXPECT_EQ(exchange.pulls, 6);
+  exchange.symbols = 5;
+  driver.engine().run().BlocksWaiting = 1;  // an input block waits: reception comes first
+  exchange.pulls = 0;
+  driver.transmitter().TxPump();
+  EXPECT_EQ(exchange.pulls, 1);
+  driver.engine().run().BlocksWaiting = 0;
+  driver.transmitter().TxOn();  // its own pumps are the first of the transmission
+  exchange.pulls = 0;
+  driver.transmitter().TxPump();
+  EXPECT_EQ(exchange.pulls, 1);
+}
+
+}  // namespace
+}  // namespace velmora
