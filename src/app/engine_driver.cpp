@@ -37,17 +37,35 @@ EngineDriver::EngineDriver(const Settings& settings)
 
 void EngineDriver::ProcessMessagesOnce() {
   // Only what is pending now: messages posted by the handlers wait for the next round, as in a message loop.
-  for (size_t n = pending_.size(); n > 0 && !pending_.empty(); --n) {
-    const int message = pending_.front();
-    pending_.pop_front();
-    engine_.HandleMessage(message);
+  size_t n;
+  {
+    std::lock_guard lock(pendingLock_);
+    n = pending_.size();
   }
+  for (int message; n > 0 && TakeMessage(message); --n) engine_.HandleMessage(message);
+}
+
+void EngineDriver::PostMessage(int message) {
+  std::lock_guard lock(pendingLock_);
+  pending_.push_back(message);
+}
+
+int EngineDriver::PendingMessages() const {
+  std::lock_guard lock(pendingLock_);
+  return static_cast<int>(pending_.size());
+}
+
+bool EngineDriver::TakeMessage(int& message) {
+  std::lock_guard lock(pendingLock_);
+  if (pending_.empty()) return false;
+  message = pending_.front();
+  pending_.pop_front();
+  return true;
 }
 
 void EngineDriver::DrainMessages() {
-  for (int handled = 0; !pending_.empty() && handled < kMaxMessagesPerDrain; ++handled) {
-    const int message = pending_.front();
-    pending_.pop_front();
+  int message;
+  for (int handled = 0; handled < kMaxMessagesPerDrain && TakeMessage(message); ++handled) {
     engine_.HandleMessage(message);
   }
 }

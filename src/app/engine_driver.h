@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,7 +91,8 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   void PressKey(int key, std::string_view text);
 
   // MainWindowPort.
-  void PostMessage(int message) override { pending_.push_back(message); }
+  // Any thread: the exchange threads post too.
+  void PostMessage(int message) override;
   void ProcessMessagesOnce() override;
 
   // ClockPort: virtual time, starting at 2026-01-01 00:00:00 local time, UTC one hour behind.
@@ -101,11 +103,12 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   int StandardBiasMinutes() override { return -60; }
   std::string ShortDate(const CivilTime& date) override;
 
-  int PendingMessages() const { return static_cast<int>(pending_.size()); }
+  int PendingMessages() const;
 
  private:
   void Advance(int ms, bool dispatchMessages);
   void DrainMessages();
+  bool TakeMessage(int& message);
 
   RecordingMessages messages_;
   RecordingStatus status_;
@@ -114,6 +117,7 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   MemoryTextPane sent_;
   MemoryTextPane input_;
   MemoryAudioOutput output_;
+  mutable std::mutex pendingLock_;
   std::deque<int> pending_;
   int64_t nowMs_ = 0;
   int64_t nextTickMs_ = kTickMs;

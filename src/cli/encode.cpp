@@ -2,30 +2,25 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
+#include <span>
 
-#include "coding/code_tables.h"
+#include "app/engine_driver.h"
 #include "core/charset.h"
 #include "core/wav_writer.h"
-#include "transmit/synthesis.h"
 
 namespace velmora::cli {
 
 namespace {
 
-// Letters shifts sent before the text (queued by TX on) and after it (the idle letters that end a
-// transmission).
-constexpr int kLeadingLetters = 2;
-constexpr int kIdleLetters = 4;
+// Raw bytes are kept this many entries ahead of the synthesiser: far more than one 10 ms step of virtual time
+// consumes (a character lasts at least 130 ms), so the queue never runs dry and the transmission never idles
+// into its end before the last byte, yet well below the queue's 1023 entries.
+constexpr int kRawQueueAhead = 64;
 
-// The longest lead-in (decimator 4) and fade-out (250 + 64 samples) the buffer must hold.
-constexpr int kLeadInMaxSamples = 4 * 4000;
-constexpr int kFadeOutSamples = 250 + 64;
-
-bool IsShiftResetByte(int byte) {
-  return byte == 0x20 || byte == 0x0A || byte == 0x08;
+// Virtual time allowed for a raw transmission: its lead-in and end, plus a second per byte (the longest
+// character, ASCII-8 at 45.45 baud, lasts 220 ms).
+int64_t RawBoundMs(size_t bytes) {
+  return 20000 + static_cast<int64_t>(bytes) * 1000;
 }
 
 bool ReadAll(std::FILE* in, std::string& text) {
@@ -35,95 +30,111 @@ bool ReadAll(std::FILE* in, std::string& text) {
   return !std::ferror(in);
 }
 
-// The input pane holds CR LF line breaks: a lone LF of the UTF-8 text becomes CR LF.
-std::string ToPaneLineBreaks(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
-}  // namespace
-
-void EncodeTransmission(std::string_view text, const Settings& settings, const TonePlan& plan,
-                        const std::function<void(std::span<const int16_t>)>& out) {
-  std::vector<int16_t> buffer(
-      std::max({MaxCharacterSamples(settings.TxSamplingFreq), kLeadInMaxSamples, kFadeOutSamples}));
-  TxOscillator osc;
-  TxShift txShift = TxShift::Unset;
-  const auto emit = [&](int count) { out(std::span<const int16_t>(buffer.data(), count)); };
-  const auto send = [&](int entry) {
-    emit(SynthesizeCharacter(TxCodeFor(entry, settings), settings, plan, osc, buffer));
-  };
-
-  emit(SynthesizeLeadIn(settings, plan, osc, buffer));
-  for (int i = 0; i < kLeadingLetters; ++i) send(MarkLetters);
-  txShift = TxShift::Letters;
-  const bool baudot = settings.Mode != kModeAscii7 && settings.Mode != kModeAscii8;
-  for (const char c : text) {
-    const int byte = static_cast<unsigned char>(c);
-    if (baudot && byte != 0x08) {
-      const TxShift cls = TxShiftClassOf(byte, settings.TtyAlphabet);
-      if (cls != txShift) {
-        send(cls == TxShift::Letters ? MarkLetters : MarkFigures);
-        txShift = cls;
-      }
-    }
-    send(byte);
-    if (IsShiftResetByte(byte)) txShift = TxShift::Unset;
-  }
-  for (int i = 0; i < kIdleLetters; ++i) send(MarkLetters);
-  emit(SynthesizeFadeOut(plan, osc, buffer));
-}
-
-int RunEncode(const Options& options, std::FILE* in, std::FILE* err) {
-  std::string input;
+// The text argument, --file or standard input; false (after the message) when it cannot be read.
+bool ReadText(const Options& options, std::FILE* in, std::FILE* err, std::string& text) {
   if (options.text) {
-    input = *options.text;
-  } else {
-    const bool fromFile = !options.textFile.empty();
-    struct stat info {};
-    std::FILE* source = fromFile ? std::fopen(options.textFile.c_str(), "rb") : in;
-    const bool isDirectory =
-        fromFile && source != nullptr && fstat(fileno(source), &info) == 0 && S_ISDIR(info.st_mode);
-    const bool ok = source != nullptr && !isDirectory && ReadAll(source, input);
-    if (fromFile && source != nullptr) std::fclose(source);
-    if (!ok) {
-      std::fprintf(err, "velmora-cli: %s: cannot read the text\n",
-                   fromFile ? options.textFile.c_str() : "standard input");
-      return 1;
-    }
+    text = *options.text;
+    return true;
   }
-  const std::string text =
-      options.raw ? input : ToPaneLineBreaks(Utf8ToCodePage(input, CodePageForAlphabet(options.alphabet)));
+  const bool fromFile = !options.textFile.empty();
+  struct stat info {};
+  std::FILE* source = fromFile ? std::fopen(options.textFile.c_str(), "rb") : in;
+  const bool isDirectory =
+      fromFile && source != nullptr && fstat(fileno(source), &info) == 0 && S_ISDIR(info.st_mode);
+  const bool ok = source != nullptr && !isDirectory && ReadAll(source, text);
+  if (fromFile && source != nullptr) std::fclose(source);
+  if (!ok) {
+    std::fprintf(err, "velmora-cli: %s: cannot read the text\n",
+                 fromFile ? options.textFile.c_str() : "standard input");
+  }
+  return ok;
+}
 
-  Settings settings;
-  const int nominalHz = options.nominalHz != 0 ? options.nominalHz : 11025;
-  settings.Decimator = nominalHz == 48000 ? 4 : 1;
-  settings.TxSamplingFreq = settings.SamplingFreq = options.rateHz > 0.0 ? options.rateHz : nominalHz;
-  settings.Mode = options.mode;
-  settings.SpeedCode = options.speedCode;
-  settings.TtyAlphabet = options.alphabet;
-  settings.NilAsBackspace = options.nilAsBackspace;
-  TonePlan plan;
-  ComputeToneConstants(settings, plan);
-  plan.TxBitLength1000 = TxBitLength1000For(settings.SpeedCode, settings.TxSamplingFreq);
+int NominalRate(const Options& options) {
+  return options.nominalHz != 0 ? options.nominalHz : 11025;
+}
 
+// Writes the samples as a 16-bit mono WAV file at the nominal rate; the exit status.
+int WriteRecording(const Options& options, const std::vector<int16_t>& samples, std::FILE* err) {
+  if (samples.empty()) {
+    std::fprintf(err, "velmora-cli: the transmission did not end\n");
+    return 1;
+  }
   WavWriter writer;
   const bool toStdout = options.output == "-";
-  if (!(toStdout ? writer.OpenStream(stdout, nominalHz) : writer.Open(options.output, nominalHz))) {
+  const uint32_t rate = static_cast<uint32_t>(NominalRate(options));
+  if (!(toStdout ? writer.OpenStream(stdout, rate) : writer.Open(options.output, rate))) {
     std::fprintf(err, "velmora-cli: %s: cannot create the file\n", options.output.c_str());
     return 1;
   }
-  EncodeTransmission(text, settings, plan, [&](std::span<const int16_t> samples) { writer.Write(samples); });
+  writer.Write(std::span<const int16_t>(samples));
   if (!writer.Close()) {
     std::fprintf(err, "velmora-cli: %s: cannot write the file\n", options.output.c_str());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+Settings TransmitSettings(const Options& options) {
+  Settings settings;
+  const int nominalHz = NominalRate(options);
+  const double rate = options.rateHz > 0.0 ? options.rateHz : nominalHz;
+  settings.Decimator = nominalHz == 48000 ? 4 : 1;
+  settings.SamplingFreq = settings.TxSamplingFreq = rate;
+  if (nominalHz == 48000) {
+    settings.SamplingFreq48 = settings.TxSamplingFreq48 = rate;
+  } else {
+    settings.SamplingFreq11 = settings.TxSamplingFreq11 = rate;
+  }
+  settings.Mode = options.mode;
+  settings.SpeedCode = options.speedCode;
+  settings.TtyAlphabet = options.alphabet;
+  settings.NilAsBackspace = options.nilAsBackspace;
+  return settings;
+}
+
+std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode) {
+  std::string bytes = Utf8ToCodePage(utf8, CodePageForAlphabet(alphabet));
+  if (alphabet != kAlphabetEnglish || mode != kModeBaudot) return bytes;
+  // Both conversions give one byte per character (a malformed sequence gives one "?" in either), so the two
+  // results line up byte for byte; "?" in both means the character itself or one neither page has.
+  const std::string cyrillic = Utf8ToCodePage(utf8, CodePage::Windows1251);
+  if (cyrillic.size() != bytes.size()) return bytes;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '?') bytes[i] = cyrillic[i];
+  }
+  return bytes;
+}
+
+std::vector<int16_t> TransmitBytesToSamples(const Settings& settings, std::string_view bytes) {
+  EngineDriver driver(settings);
+  Transmitter& tx = driver.transmitter();
+  tx.TxOn();
+  size_t next = 0;
+  for (int64_t elapsedMs = 0; next < bytes.size(); elapsedMs += EngineDriver::kStepMs) {
+    while (next < bytes.size() && tx.CodeQueue().Count() < kRawQueueAhead) {
+      tx.PushTxCode(static_cast<unsigned char>(bytes[next++]));
+    }
+    driver.RunFor(EngineDriver::kStepMs);
+    if (tx.State() == TxState::Off || elapsedMs > RawBoundMs(bytes.size())) return {};
+  }
+  if (!driver.RunUntilTxOff(RawBoundMs(bytes.size()))) return {};
+  return driver.output().Samples();
+}
+
+int RunEncode(const Options& options, std::FILE* in, std::FILE* err) {
+  std::string input;
+  if (!ReadText(options, in, err, input)) return 1;
+  const Settings settings = TransmitSettings(options);
+  if (options.raw) return WriteRecording(options, TransmitBytesToSamples(settings, input), err);
+  const std::string text = TextToPaneBytes(input, options.alphabet, options.mode);
+  return WriteRecording(options, TransmitTextToSamples(settings, text), err);
+}
+
+int RunDial(const Options& options, std::FILE* err) {
+  return WriteRecording(options, TransmitDialToSamples(TransmitSettings(options), *options.text), err);
 }
 
 }  // namespace velmora::cli

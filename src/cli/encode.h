@@ -1,27 +1,35 @@
-// velmora-cli encode: the recording of one whole transmission, as the transmitter plays it.
-// EncodeTransmission is the whole encode core in one function (so the transmitter's block machinery can later
-// take its place); RunEncode reads the text, converts it and writes the WAV file.
+// velmora-cli encode and dial: the recording of one whole transmission, made by the program's own
+// transmitter. The text is typed into the input pane of an engine run on virtual time (app/engine_driver.h),
+// so the pump, the macro tokens and the synthesiser treat it exactly as they treat typed text, and the file
+// holds every sample the sound card would have played. Called by main; the helpers are public for the tests.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/options.h"
 #include "core/settings.h"
-#include "core/tone_plan.h"
 
 namespace velmora::cli {
 
-// Lead-in, two letters shifts, every byte of `text` (Baudot: with letters/figures shifts inserted before a
-// byte whose class differs from the current shift; ASCII: as they are), four idle letters shifts and the
-// fade-out, all on one oscillator. Hands the samples (at TxSamplingFreq) to `out` piece by piece.
-void EncodeTransmission(std::string_view text, const Settings& settings, const TonePlan& plan,
-                        const std::function<void(std::span<const int16_t>)>& out);
+// The transmit settings the options describe: mode, speed, alphabet, rates (11025 or 48000 Hz nominal, the
+// calibrated rate when given) and NilAsBackspace.
+Settings TransmitSettings(const Options& options);
 
-// Returns the exit status: 0 written, 1 a file could not be read or written.
+// UTF-8 text to the bytes the input pane holds for `alphabet` (0..2) in `mode`: Windows-1251 for Russian,
+// Windows-1252 otherwise. In Baudot with the English alphabet a character Windows-1252 lacks is looked up in
+// Windows-1251 too, so Cyrillic goes out as the tables' Latin look-alikes rather than as "?".
+std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode);
+
+// `bytes` queued straight into the transmitter, without the input pane (no line-end normalisation, no NUL
+// before spaces, no tokens), and played to the end; empty when the transmission did not end in time.
+std::vector<int16_t> TransmitBytesToSamples(const Settings& settings, std::string_view bytes);
+
+// Return the exit status: 0 written, 1 a file could not be read or written (or the transmission never ended).
 int RunEncode(const Options& options, std::FILE* in, std::FILE* err);
+int RunDial(const Options& options, std::FILE* err);
 
 }  // namespace velmora::cli

@@ -1,4 +1,5 @@
-// velmora-cli: decode teletype recordings to text and encode text into recordings, from the command line.
+// velmora-cli: decode teletype recordings to text, and record transmissions of text and dial commands, from
+// the command line.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
       return RunDecode(parsed.options, stdout, stderr);
     case Command::Encode:
       return RunEncode(parsed.options, stdin, stderr);
+    case Command::Dial:
+      return RunDial(parsed.options, stderr);
     case Command::None:
       break;
   }

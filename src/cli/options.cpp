@@ -110,7 +110,11 @@ std::string CheckCombination(const Options& o) {
   if (o.command == Command::Encode) {
     if (o.output.empty()) return "encode needs -o OUT.wav";
     if (o.text && !o.textFile.empty()) return "give the text either as an argument or with --file, not both";
-    if (o.mode == 11) return "encode sends teletype text only (baudot, ascii7 or ascii8)";
+  }
+  if (o.command == Command::Dial) {
+    if (!o.text) return "dial needs a NUMBER";
+    if (o.output.empty()) return "dial needs -o OUT.wav";
+    if (!o.textFile.empty()) return "--file belongs to encode";
   }
   return {};
 }
@@ -121,7 +125,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
   if (args.empty()) {
-    result.error = "missing command (decode or encode)";
+    result.error = "missing command (decode, encode or dial)";
     return result;
   }
   const std::string& command = args[0];
@@ -133,8 +137,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     o.command = Command::Decode;
   } else if (command == "encode") {
     o.command = Command::Encode;
+  } else if (command == "dial") {
+    o.command = Command::Dial;
   } else {
-    result.error = "unknown command '" + command + "' (decode or encode)";
+    result.error = "unknown command '" + command + "' (decode, encode or dial)";
     return result;
   }
   std::vector<std::string> positional;
@@ -196,23 +202,26 @@ std::string HelpText() {
   velmora-cli encode [options] [TEXT] -o OUT.wav
                                             make the recording of one whole transmission of TEXT
                                             (or of --file F, or of standard input)
+  velmora-cli dial [options] NUMBER -o OUT.wav
+                                            make the recording of the dial command for NUMBER
   velmora-cli --help                        this text
 
-Options of both commands:
-  --mode baudot|ascii7|ascii8|dtmf  operating mode (default baudot; dtmf is for decode only)
+Options of all commands:
+  --mode baudot|ascii7|ascii8|dtmf  operating mode (default baudot). decode --mode dtmf prints the keys
+                            heard; encode --mode dtmf sends each character as one DTMF symbol
   --speed 45|48|50          45.45, 47.6 or 50 baud (default 45)
   --alphabet english|russian|swedish
                             Baudot alphabet (default english); also chooses the text's code page:
                             Windows-1251 for russian, Windows-1252 otherwise
   --nominal 11025|48000     nominal sampling rate in Hz. decode: default 48000 for 48000 Hz files, else
                             11025; 11025, 22050 and 44100 Hz files need 11025, 48000 Hz files need 48000.
-                            encode: the rate of the file written (default 11025)
-  --rate HZ                 calibrated rate of the sound card in Hz (decode: the receive rate; encode: the
-                            transmit rate); default the nominal rate; at most 10% away from it
+                            encode and dial: the rate of the file written (default 11025)
+  --rate HZ                 calibrated rate of the sound card in Hz (decode: the receive rate; encode and
+                            dial: the transmit rate); default the nominal rate; at most 10% away from it
   --raw                     decode: write the exact received bytes, as a capture file gets them (no line-end
                             normalisation, no backspace handling, no code-page conversion).
-                            encode: send the input bytes as they are (no conversion from UTF-8, LF not
-                            turned into CR LF)
+                            encode: send the input bytes as they are, straight to the transmitter (no
+                            conversion from UTF-8, no line-end normalisation, no macro tokens)
   --nil-as-backspace, --no-nil-as-backspace
                             Baudot code 0 (NIL) is received, and a backspace sent, as backspace (default on)
 
@@ -226,14 +235,18 @@ Options of decode:
   --backspace-handling, --no-backspace-handling
                             a received backspace deletes the previous character (default on)
 
-Options of encode:
+Options of encode and dial:
   -o, --output OUT.wav      the file to write ("-" for standard output); 16-bit mono WAV
-  --file F                  take the text from file F (UTF-8) instead of the argument
+  --file F                  encode: take the text from file F (UTF-8) instead of the argument
 
-Text is UTF-8 on both sides. decode writes the text as the receive pane shows it, line breaks as LF;
-encode sends lead-in, two letters shifts, the text (with letters/figures shifts inserted in Baudot; line
-feeds sent as CR LF), four idle letters shifts and the fade-out. Characters the alphabet's code page lacks
-are sent as "?".
+Text is UTF-8 on both sides. decode writes the text as the receive pane shows it, line breaks as LF.
+encode types the text into the transmitter's input pane and records what the sound card would play: lead-in,
+two letters shifts, the text (with letters/figures shifts inserted in Baudot; a NUL before each space and line
+end in ASCII; any line end sent as CR LF; macro tokens such as ~[dl] expanded), four idle letters shifts and
+the fade-out; in DTMF mode one symbol per character, a short gap for a line end or a character without tones,
+and a closing pause. Characters the alphabet's code page lacks are sent as "?", except that the English
+alphabet sends Cyrillic letters as the code tables' Latin look-alikes. dial plays the number's digits (letters
+as their keypad digits, "," as a long pause, other signs ignored) and a closing pause.
 
 Exit status: 0 success, 1 a file could not be read, written or decoded, 2 a usage error.
 )";

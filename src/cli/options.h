@@ -1,5 +1,5 @@
-// Command-line options of velmora-cli: the parsed form of "decode" and "encode" and the help text. Parsing
-// never exits; it reports a usage error as a message, and main turns it into exit status 2.
+// Command-line options of velmora-cli: the parsed form of "decode", "encode" and "dial" and the help text.
+// Parsing never exits; it reports a usage error as a message, and main turns it into exit status 2.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,7 @@
 
 namespace velmora::cli {
 
-enum class Command { None, Decode, Encode, Help };
+enum class Command { None, Decode, Encode, Dial, Help };
 
 struct Options {
   Command command = Command::None;
@@ -28,8 +28,8 @@ struct Options {
   // Files.
   std::string input;                // decode: the WAV file or "-"
   std::string textFile;             // encode: --file
-  std::string output;               // encode: -o
-  std::optional<std::string> text;  // encode: the text argument
+  std::string output;               // encode and dial: -o
+  std::optional<std::string> text;  // encode: the text argument; dial: the number
 };
 
 struct ParseResult {

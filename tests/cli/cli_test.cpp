@@ -119,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Signs Baudot lacks go out as the tables say (figures code 28, shown as "."); a character the code
         // page lacks becomes "?".
         LoopbackCase{"EnglishSendsWhatItCannotCarryAsTheTablesSay", "", "50% @ HOME ✓", "50. . HOME ?", ""},
+        // Cyrillic has no place in Windows-1252, but the English tables give it Latin look-alikes (and
+        // figures for the letters only the Russian figures shift has); Swedish keeps to its code page.
+        LoopbackCase{"EnglishSendsCyrillicAsLookAlikes", "", "ЖЯ ЧШЩЭЮ?", "VQ 4&#!*?", ""},
+        LoopbackCase{"SwedishSendsCyrillicAsQuestionMarks", "--alphabet swedish", "ЖÅ", "?Å", ""},
+        LoopbackCase{"Ascii8SendsCyrillicAsQuestionMarks", "--mode ascii8", "Жa", "?a", ""},
+        // The text is typed into the input pane, so its macro tokens act (the session's clock starts on
+        // 1 January 2026).
+        LoopbackCase{"MacroTokensAreExpanded", "", "DATE ~[dl]", "DATE 01.01.2026", ""},
         LoopbackCase{"Ascii7", "--mode ascii7", "Hello, World! {x} [y] ~^_ 1+1=2\nnext line",
                      "Hello, World! {x} [y] ~^_ 1+1=2\nnext line", ""},
         LoopbackCase{"Ascii7SendsHighBytesAsDots", "--mode ascii7", "café", "caf.", ""},
@@ -199,6 +207,60 @@ TEST_F(CliFixture, DtmfModeDecodesKeyPresses) {
   const Result r = Shell("CLI decode --mode dtmf keys.wav");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "159D");
+}
+
+// ---- DTMF: encode in DTMF mode and the dial command -------------------------------------------------------
+
+bool HaveMultimon() {
+  return HaveSox() && std::system("command -v multimon-ng >/dev/null 2>&1") == 0;
+}
+
+TEST_F(CliFixture, DtmfModeSendsEachCharacterAsOneSymbol) {
+  // Small letters give the tones of the capitals; a line end and a character without tones give short gaps.
+  for (const char* nominal : {"11025", "48000"}) {
+    const std::string options = std::string("--mode dtmf --nominal ") + nominal;
+    ASSERT_EQ(Shell("printf '1590*#\nabcD x 77' | CLI encode " + options + " -o tx.wav").status, 0);
+    const Result r = Shell("CLI decode " + options + " tx.wav");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1590*#ABCD77") << nominal;
+  }
+}
+
+// Each number is dialled, then heard by our own DTMF detector and, when it is installed, by multimon-ng.
+TEST_F(CliFixture, DialledNumbersAreHeardByBothDetectors) {
+  struct Case {
+    const char* number;
+    const char* options;
+    std::string digits;
+  };
+  const Case cases[] = {
+      {"555-1234", "", "5551234"},
+      {"1-800-FLOWERS", "", "18003569377"},
+      {"(0)12 ABCD #*", "--nominal 48000", "0122223#*"},
+  };
+  for (const Case& c : cases) {
+    const Result dial = Shell(std::string("CLI dial ") + c.options + " -o tx.wav '" + c.number + "'");
+    ASSERT_EQ(dial.status, 0) << c.number << ": " << dial.err;
+    const Result ours = Shell(std::string("CLI decode --mode dtmf ") + c.options + " tx.wav");
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, c.digits) << c.number;
+    if (!HaveMultimon()) continue;
+    const Result theirs = Shell(
+        "sox -V1 tx.wav -t raw -e signed-integer -b 16 -c 1 -r 22050 tx.raw && "
+        "multimon-ng -q -t raw -a DTMF tx.raw | sed -n 's/^DTMF: //p' | tr -d '\\n'");
+    EXPECT_EQ(theirs.status, 0) << theirs.err;
+    EXPECT_EQ(theirs.out, c.digits) << c.number << " (multimon-ng)";
+  }
+  if (!HaveMultimon()) GTEST_SKIP() << "multimon-ng or sox is not installed; checked with our detector only";
+}
+
+TEST_F(CliFixture, ACommaInTheNumberIsAPauseOfFiveSymbols) {
+  // Lengths of whole recordings: "1,2" is "1.2" plus four more pauses of 2005 samples each.
+  ASSERT_EQ(Shell("CLI dial -o comma.wav 1,2 && CLI dial -o stop.wav 1.2").status, 0);
+  const size_t comma = ReadFile(Path("comma.wav")).size();
+  const size_t stop = ReadFile(Path("stop.wav")).size();
+  EXPECT_EQ(comma - stop, 4u * 2005u * 2u);
+  EXPECT_EQ(Shell("CLI decode --mode dtmf comma.wav").out, "12");
 }
 
 // ---- Broken files and bad arguments
@@ -317,8 +379,11 @@ TEST_F(CliFixture, UsageErrorsExitWithTwo) {
       "CLI decode --speed",
       "CLI encode TEXT",
       "CLI encode --rate 20000 -o x.wav TEXT",
-      "CLI encode --mode dtmf -o x.wav 123",
       "CLI encode --file a.txt -o x.wav TEXT",
+      "CLI dial -o x.wav",
+      "CLI dial 555",
+      "CLI dial --file a.txt -o x.wav 555",
+      "CLI dial --nominal 22050 -o x.wav 555",
   };
   for (const char* line : lines) {
     const Result r = Shell(line);
@@ -333,6 +398,7 @@ TEST_F(CliFixture, HelpDescribesEveryOption) {
   ASSERT_EQ(r.status, 0);
   for (const char* option : {"decode",
                              "encode",
+                             "dial",
                              "--mode",
                              "baudot",
                              "ascii7",
