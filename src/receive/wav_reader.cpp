@@ -90,6 +90,8 @@ int WavReader::Parse() {
     const bool isData = std::memcmp(header.data(), "data", 4) == 0;
     if (isData && fmtFound) {
       remaining_ = size;
+      bufferPos_ = bufferEnd_ = 0;
+      if (buffer_.empty()) buffer_.resize(kBufferBytes);
       firstStage_.Reset();
       secondStage_.Reset();
       return kOk;
@@ -144,7 +146,7 @@ int16_t WavReader::ReadSample() {
   if (!HasMoreData()) return 0;
   const int align = format_.BlockAlign;
   std::array<uint8_t, kMaxBlockAlign + 2> frame{};  // zeroed, so a malformed frame reads zeros past its end
-  if (std::fread(frame.data(), 1, align, file_) != static_cast<size_t>(align)) {
+  if (!TakeFrame(frame.data(), align)) {
     remaining_ = 0;  // a read error or a data size past the end: the data ends here
     return 0;
   }
@@ -153,6 +155,25 @@ int16_t WavReader::ReadSample() {
   // Wider samples keep their two most significant bytes, so 24- and 32-bit audio reads at its true level.
   const int width = std::min(SampleWidth(format_.BitsPerSample), std::max(align, 2));
   return static_cast<int16_t>(Le16(&frame[width - 2]));
+}
+
+bool WavReader::TakeFrame(uint8_t* frame, size_t align) {
+  if (bufferEnd_ - bufferPos_ < align && !Refill()) return false;
+  std::memcpy(frame, buffer_.data() + bufferPos_, align);
+  bufferPos_ += align;
+  return true;
+}
+
+bool WavReader::Refill() {
+  // Whole buffers are read at a time: one stdio call per sample frame costs more than the decoding itself.
+  const size_t kept = bufferEnd_ - bufferPos_;
+  std::memmove(buffer_.data(), buffer_.data() + bufferPos_, kept);
+  bufferPos_ = 0;
+  bufferEnd_ = kept;
+  const uint64_t unread = remaining_ > kept ? remaining_ - kept : 0;  // data bytes still in the file
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size() - kept, unread));
+  bufferEnd_ += wanted == 0 ? 0 : std::fread(buffer_.data() + kept, 1, wanted, file_);
+  return bufferEnd_ >= static_cast<size_t>(format_.BlockAlign);
 }
 
 int16_t WavReader::ReadDecimated() {
@@ -177,6 +198,7 @@ void WavReader::Close() {
   file_ = nullptr;
   ownsFile_ = false;
   remaining_ = 0;
+  bufferPos_ = bufferEnd_ = 0;
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "receive/fir.h"
 
@@ -80,11 +81,18 @@ class WavReader {
   bool ReadExact(void* buffer, size_t size);
   bool Skip(uint64_t size);
   int Fail(int code);
+  bool TakeFrame(uint8_t* frame, size_t align);
+  bool Refill();
+
+  static constexpr size_t kBufferBytes = 65536;
 
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
   WavFormat format_{};
-  uint32_t remaining_ = 0;  // data bytes not yet read
+  uint32_t remaining_ = 0;  // data bytes not yet taken as sample frames
+  std::vector<uint8_t> buffer_;  // data bytes read ahead, [bufferPos_, bufferEnd_) not yet taken
+  size_t bufferPos_ = 0;
+  size_t bufferEnd_ = 0;
   DecimatingFir45 firstStage_;
   DecimatingFir45 secondStage_;
 };
