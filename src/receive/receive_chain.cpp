@@ -87,6 +87,7 @@ void ReceiveChain::ApplySpeed(int code) {
   settings_.SpeedCode = code;
   plan_.TxBitLength1000 = TxBitLength1000For(code, settings_.TxSamplingFreq);
   status_.SetPanelText(kSpeedPanel, code == 48 ? "47.6 Baud" : code == 50 ? "50 Baud" : "45.45 Baud");
+  status_.SetPanelText(kDcdPanel, " ");  // the demodulator's reset forgets any carrier it had
 }
 
 void ReceiveChain::ComputeToneConstants() {

@@ -82,6 +82,9 @@ struct LoopbackCase {
   std::string sox;  // resampling of the 11025 Hz recording before decoding ("" none)
 };
 
+// Printed in test listings; the default would dump the bytes of the structure, pointers included.
+void PrintTo(const LoopbackCase& c, std::ostream* os) { *os << c.name; }
+
 class LoopbackTest : public CliFixture, public ::testing::WithParamInterface<LoopbackCase> {};
 
 TEST_P(LoopbackTest, DecodesWhatWasEncoded) {

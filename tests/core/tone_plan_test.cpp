@@ -26,6 +26,8 @@ struct RateRow {
   int shift, lower, upper, lowerBin, upperBin;
 };
 
+void PrintTo(const RateRow& row, std::ostream* os) { *os << row.samplingFreq << "Hz_over_" << row.decimator; }
+
 class TonePlanRateTest : public testing::TestWithParam<RateRow> {};
 
 TEST_P(TonePlanRateTest, ReceiveValuesFollowTheEffectiveRate) {

@@ -152,7 +152,9 @@ TEST_F(ChainFixture, SpeedCodesSetTheDemodulatorTheBitLengthAndThePanel) {
   };
   for (const Case& c : cases) {
     Start(c.rate, c.rate == 48000.0 ? 4 : 1);
+    status.panels[4] = "stale";
     chain.ApplySpeed(c.code);
+    EXPECT_EQ(status.panels[4], " ") << c.code;  // the carrier panel is blanked with every speed change
     EXPECT_EQ(settings.SpeedCode, c.stored) << c.code;
     EXPECT_EQ(plan.TxBitLength1000, c.bitLength1000) << c.code;
     EXPECT_EQ(status.panels[1], c.panel1) << c.code;
