@@ -26,6 +26,7 @@
 #include "app/engine_driver.h"
 #include "app/engine_exchange.h"
 #include "engine_driver_support.h"
+#include "support/fd_probe.h"
 
 namespace velmora {
 namespace {
@@ -33,14 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kPort = 3;  // COM3, mapped to the pseudo-terminal
 
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
+using test::ThreadCount;
 
 // The exchange posts from its reader thread; the driver's queue belongs to the main thread. This window port
 // takes posts from any thread and hands them to the driver when the main thread lets messages run.
@@ -135,19 +129,7 @@ class ExchangeIntegration : public ::testing::Test {
   }
 
   // Collects what arrives on `fd` until `count` bytes are there or `realMs` have passed.
-  static std::string ReadBytes(int fd, size_t count, int realMs = 3000) {
-    std::string got;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(realMs);
-    while (got.size() < count && Clock::now() < deadline) {
-      pollfd p{fd, POLLIN, 0};
-      char buffer[256];
-      if (poll(&p, 1, 10) > 0) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) got.append(buffer, static_cast<size_t>(n));
-      }
-    }
-    return got;
-  }
+  static std::string ReadBytes(int fd, size_t count, int realMs = 3000) { return test::ReadUpTo(fd, count, realMs); }
 
   static void WriteBytes(int fd, const std::string& bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

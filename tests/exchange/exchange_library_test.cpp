@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "exchange/exchange.h"
 #include "exchange_fakes.h"
+#include "support/fd_probe.h"
 
 namespace velmora {
 namespace {
@@ -26,14 +27,7 @@ namespace {
 using testing::WaitUntil;
 namespace fs = std::filesystem;
 
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
+using test::ThreadCount;
 
 class ExchangeLibraryTest : public ::testing::Test {
  protected:
@@ -66,19 +60,7 @@ class ExchangeLibraryTest : public ::testing::Test {
     }
     return fd;
   }
-  static std::string ReadClient(int fd, size_t count, int timeoutMs) {
-    std::string got;
-    WaitUntil([&] { return got.size() >= count; }, timeoutMs,
-              [&] {
-                pollfd p{fd, POLLIN, 0};
-                char buffer[4096];
-                if (poll(&p, 1, 10) > 0) {
-                  const ssize_t n = read(fd, buffer, sizeof buffer);
-                  if (n > 0) got.append(buffer, static_cast<size_t>(n));
-                }
-              });
-    return got;
-  }
+  static std::string ReadClient(int fd, size_t count, int timeoutMs) { return test::ReadUpTo(fd, count, timeoutMs); }
   void PutAll(Exchange& exchange, std::string_view bytes) {
     for (char c : bytes) exchange.PutToExchangeLibrary(static_cast<uint8_t>(c));
   }

@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "exchange/exchange.h"
 #include "exchange_fakes.h"
+#include "support/fd_probe.h"
 
 namespace velmora {
 namespace {
@@ -29,14 +30,7 @@ using testing::WaitUntil;
 
 constexpr int kPort = 3;
 
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
+using test::ThreadCount;
 
 double CpuSeconds() {
   rusage r{};
@@ -72,18 +66,7 @@ class SerialExchange : public ::testing::Test {
     for (char c : bytes) exchange_->PutToExchangePort(static_cast<uint8_t>(c));
   }
   // Reads from the other end until `count` bytes came or `timeoutMs` passed.
-  std::string ReadPeer(size_t count, int timeoutMs) {
-    std::string got;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    char buffer[4096];
-    while (got.size() < count && Clock::now() < end) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
+  std::string ReadPeer(size_t count, int timeoutMs) { return test::ReadUpTo(master_, count, timeoutMs); }
   void WritePeer(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
