@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that Velmora's build, tests and peers need, skipping what is already there.
 set -euo pipefail
 packages=(qt6-base-dev portaudio19-dev libasound2-plugins pulseaudio xvfb xauth fonts-dejavu-core imagemagick socat
-  clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev cmake ninja-build pkg-config g++
+  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev cmake ninja-build pkg-config g++
   minimodem multimon-ng sox espeak-ng)
 missing=()
 for p in "${packages[@]}"; do

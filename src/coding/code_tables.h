@@ -1,7 +1,7 @@
-// Baudot code tables of the three alphabets and the letters/figures shift state in both directions. The receive
-// side turns 5-bit codes into text bytes; the transmit side gives each byte its code and shift class, and the
-// synthesiser inserts shift codes (shift insertion itself lives with the synthesiser's entry selection).
-// In the ASCII modes no table is used. Main thread only.
+// Baudot code tables of the three alphabets and the letters/figures shift state in both directions. The
+// receive side turns 5-bit codes into text bytes; the transmit side gives each byte its code and shift class,
+// and the synthesiser inserts shift codes (shift insertion itself lives with the synthesiser's entry
+// selection). In the ASCII modes no table is used. Main thread only.
 #pragma once
 
 #include <string>
@@ -29,7 +29,8 @@ struct ShiftState {
   TxShift TxShiftState = TxShift::Unset;
 };
 
-// The receive table entry (empty or one byte) for an alphabet (0..2), a shift offset (0 or 32) and a code 0..31.
+// The receive table entry (empty or one byte) for an alphabet (0..2), a shift offset (0 or 32) and a code
+// 0..31.
 std::string RxCodeTableEntry(int alphabet, int shiftOffset, int code);
 
 // Receive one code (0..31): handles LTRS, FIGS, NIL (a backspace when NilAsBackspace is on) and unshift on

@@ -1,4 +1,5 @@
-// Private window messages of the main window. The numbers are fixed: other programs post WM_TX_ON and WM_TX_OFF.
+// Private window messages of the main window. The numbers are fixed: other programs post WM_TX_ON and
+// WM_TX_OFF.
 #pragma once
 
 namespace velmora {

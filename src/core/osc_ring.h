@@ -1,5 +1,5 @@
-// The oscillogram ring: the demodulator (or the DTMF detector) appends one value every 61 input samples and the
-// display draws the ring ending at OscWriteIndex. Main thread only.
+// The oscillogram ring: the demodulator (or the DTMF detector) appends one value every 61 input samples and
+// the display draws the ring ending at OscWriteIndex. Main thread only.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// The small interfaces through which the engine reaches the world outside it. The Qt program, the command-line
-// tool and the tests each implement them; the engine never knows which.
+// The small interfaces through which the engine reaches the world outside it. The Qt program, the
+// command-line tool and the tests each implement them; the engine never knows which.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +47,12 @@ struct CivilTime {
 class ClockPort {
  public:
   virtual ~ClockPort() = default;
-  virtual int64_t TickMs() = 0;             // monotonic milliseconds
+  virtual int64_t TickMs() = 0;  // monotonic milliseconds
   virtual void SleepMs(int milliseconds) = 0;
   virtual CivilTime LocalNow() = 0;
   virtual CivilTime UtcNow() = 0;
-  virtual int StandardBiasMinutes() = 0;    // UTC = local standard time + bias (minutes), without daylight saving
+  virtual int
+  StandardBiasMinutes() = 0;  // UTC = local standard time + bias (minutes), without daylight saving
   virtual std::string ShortDate(const CivilTime& date) = 0;  // the locale's short date format
 };
 

@@ -1,6 +1,6 @@
 // The run-time settings: one instance, owned by the application object and passed by reference to every piece
-// that reads them. Field names are the settings-file keys. Defaults are the built-in values that hold until the
-// settings file is loaded.
+// that reads them. Field names are the settings-file keys. Defaults are the built-in values that hold until
+// the settings file is loaded.
 #pragma once
 
 #include <string>
@@ -21,9 +21,9 @@ inline constexpr int kAlphabetSwedish = 2;
 struct Settings {
   // Audio.
   bool UseDuplex = false;
-  int SoundCardNumber = -1;     // -1: the system's default input device
-  int OutSoundCardNumber = -1;  // -1: the system's default output device
-  int Decimator = 1;            // 1: nominal 11025 Hz; 4: nominal 48000 Hz
+  int SoundCardNumber = -1;         // -1: the system's default input device
+  int OutSoundCardNumber = -1;      // -1: the system's default output device
+  int Decimator = 1;                // 1: nominal 11025 Hz; 4: nominal 48000 Hz
   double SamplingFreq = 11025.0;    // calibrated receive rate, Hz
   double TxSamplingFreq = 11025.0;  // calibrated transmit rate, Hz
   double SamplingFreq11 = 11025.0;

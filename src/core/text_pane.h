@@ -1,7 +1,7 @@
 // What the engine needs of a text pane (the receive pane, the input pane, the sent pane). The text is 8-bit
 // bytes (Windows-1251 or Windows-1252 by alphabet); a line break is the two bytes CR LF, and every position,
-// length and count is in bytes of that text. Lines are separated by CR LF: an empty pane has one empty line, and
-// a text ending in CR LF has an empty last line. Main thread only.
+// length and count is in bytes of that text. Lines are separated by CR LF: an empty pane has one empty line,
+// and a text ending in CR LF has an empty last line. Main thread only.
 #pragma once
 
 #include <string>
@@ -35,8 +35,8 @@ class TextPane {
   virtual void EndUpdate() = 0;
   virtual void ScrollCaretIntoView() = 0;
 
-  // Input pane: colours bytes [0, length) in the sent colour and stops colouring after them, so that text typed
-  // later is not coloured; ClearColouring removes every colour.
+  // Input pane: colours bytes [0, length) in the sent colour and stops colouring after them, so that text
+  // typed later is not coloured; ClearColouring removes every colour.
   virtual void ColourSent(int length) = 0;
   virtual void ClearColouring() = 0;
   virtual void SetFocus() = 0;

@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-int RoundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+int RoundHalfUp(double x) {
+  return static_cast<int>(std::floor(x + 0.5));
+}
 
 int PhaseIncrement(double frequencyHz, double sampleRateHz) {
   return RoundHalfUp(frequencyHz * 32768.0 / sampleRateHz);
@@ -30,9 +32,15 @@ void ComputeToneConstants(const Settings& settings, TonePlan& plan) {
 int64_t TxBitLength1000For(int speedCode, double txSamplingFreq) {
   double samplesPerBit1000;
   switch (speedCode) {
-    case 48: samplesPerBit1000 = txSamplingFreq * 1000.0 * 0.021008403361344537; break;
-    case 50: samplesPerBit1000 = txSamplingFreq * 1000.0 / 50.0; break;
-    default: samplesPerBit1000 = txSamplingFreq * 1000.0 * 0.022002200220022; break;
+    case 48:
+      samplesPerBit1000 = txSamplingFreq * 1000.0 * 0.021008403361344537;
+      break;
+    case 50:
+      samplesPerBit1000 = txSamplingFreq * 1000.0 / 50.0;
+      break;
+    default:
+      samplesPerBit1000 = txSamplingFreq * 1000.0 * 0.022002200220022;
+      break;
   }
   return static_cast<int64_t>(std::floor(samplesPerBit1000 + 0.5));
 }

@@ -24,7 +24,9 @@ struct TonePlan {
 };
 
 // Integer halving toward zero and floor(x + 0.5), the two roundings the tone plan uses.
-inline int HalfTowardZero(int n) { return n / 2; }
+inline int HalfTowardZero(int n) {
+  return n / 2;
+}
 int RoundHalfUp(double x);
 
 // Phase increment of frequency f at sample rate r: floor(f * 32768 / r + 0.5).

@@ -1,9 +1,9 @@
 // The FSK demodulator and character decoder. Each sample at EffectiveRate is mixed down with two quadrature
 // oscillators (mark 1400 Hz, space 1800 Hz), low-pass filtered by a decimating FIR chain whose final stage is
-// chosen by the baud rate, turned into a discriminator value (upper-tone amplitude minus lower-tone amplitude),
-// resampled to 22 values per bit into a 512-entry history, and searched for start and stop bits 13 bit
-// periods back. Decoded codes go to an RxCodeSink; one oscillogram value per 61 samples goes to the OscRing.
-// One instance for the whole run; main thread only; no allocation per sample.
+// chosen by the baud rate, turned into a discriminator value (upper-tone amplitude minus lower-tone
+// amplitude), resampled to 22 values per bit into a 512-entry history, and searched for start and stop bits
+// 13 bit periods back. Decoded codes go to an RxCodeSink; one oscillogram value per 61 samples goes to the
+// OscRing. One instance for the whole run; main thread only; no allocation per sample.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
-// The receive chain's entry: the mode and speed switches, the tone plan, and ProcessReceiveBlock, through which
-// every block of 2048 samples at EffectiveRate passes (live capture, WAV files, the command-line decoder): the
-// spectrum, then by mode the squelch step and the FSK demodulator, or the DTMF detector. Capture buffers of
-// 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main thread only.
+// The receive chain's entry: the mode and speed switches, the tone plan, and ProcessReceiveBlock, through
+// which every block of 2048 samples at EffectiveRate passes (live capture, WAV files, the command-line
+// decoder): the spectrum, then by mode the squelch step and the FSK demodulator, or the DTMF detector.
+// Capture buffers of 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main thread only.
 #pragma once
 
 #include <array>
@@ -25,8 +25,8 @@ class ReceiveChain {
  public:
   static constexpr int kBlockSize = 2048;
 
-  ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink, OscRing& osc,
-               MainWindowPort& window, StatusPort& status);
+  ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink,
+               OscRing& osc, MainWindowPort& window, StatusPort& status);
 
   // Start-up order: Initialise, ApplySpeed(stored code), ComputeToneConstants, ApplyMode(stored mode).
   void Initialise();

@@ -89,7 +89,7 @@ class WavReader {
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
   WavFormat format_{};
-  uint32_t remaining_ = 0;  // data bytes not yet taken as sample frames
+  uint32_t remaining_ = 0;       // data bytes not yet taken as sample frames
   std::vector<uint8_t> buffer_;  // data bytes read ahead, [bufferPos_, bufferEnd_) not yet taken
   size_t bufferPos_ = 0;
   size_t bufferEnd_ = 0;

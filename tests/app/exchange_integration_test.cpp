@@ -129,7 +129,9 @@ class ExchangeIntegration : public ::testing::Test {
   }
 
   // Collects what arrives on `fd` until `count` bytes are there or `realMs` have passed.
-  static std::string ReadBytes(int fd, size_t count, int realMs = 3000) { return test::ReadUpTo(fd, count, realMs); }
+  static std::string ReadBytes(int fd, size_t count, int realMs = 3000) {
+    return test::ReadUpTo(fd, count, realMs);
+  }
 
   static void WriteBytes(int fd, const std::string& bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

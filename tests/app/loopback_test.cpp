@@ -32,7 +32,9 @@ const LoopCase kLoopCases[] = {
      "caf\xE9 na\xEFve \xA9 2026\r\n"},
 };
 
-void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoopCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Loopback : public testing::TestWithParam<std::tuple<LoopCase, int, int>> {};
 

@@ -83,7 +83,9 @@ struct LoopbackCase {
 };
 
 // Printed in test listings; the default would dump the bytes of the structure, pointers included.
-void PrintTo(const LoopbackCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoopbackCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoopbackTest : public CliFixture, public ::testing::WithParamInterface<LoopbackCase> {};
 

@@ -26,7 +26,9 @@ struct RateRow {
   int shift, lower, upper, lowerBin, upperBin;
 };
 
-void PrintTo(const RateRow& row, std::ostream* os) { *os << row.samplingFreq << "Hz_over_" << row.decimator; }
+void PrintTo(const RateRow& row, std::ostream* os) {
+  *os << row.samplingFreq << "Hz_over_" << row.decimator;
+}
 
 class TonePlanRateTest : public testing::TestWithParam<RateRow> {};
 
@@ -80,7 +82,8 @@ TEST(SineTableTest, QuarterPointsAndRounding) {
   EXPECT_EQ(table[2 * kQuarterCycle], 0);
   EXPECT_EQ(table[3 * kQuarterCycle], -32000);
   for (int i : {1, 100, 5000, 20000, 32767}) {
-    EXPECT_EQ(table[i], static_cast<int>(std::floor(32000.0 * std::sin(2.0 * M_PI * i / 32768.0) + 0.5))) << i;
+    EXPECT_EQ(table[i], static_cast<int>(std::floor(32000.0 * std::sin(2.0 * M_PI * i / 32768.0) + 0.5)))
+        << i;
   }
 }
 

@@ -60,7 +60,9 @@ class ExchangeLibraryTest : public ::testing::Test {
     }
     return fd;
   }
-  static std::string ReadClient(int fd, size_t count, int timeoutMs) { return test::ReadUpTo(fd, count, timeoutMs); }
+  static std::string ReadClient(int fd, size_t count, int timeoutMs) {
+    return test::ReadUpTo(fd, count, timeoutMs);
+  }
   void PutAll(Exchange& exchange, std::string_view bytes) {
     for (char c : bytes) exchange.PutToExchangeLibrary(static_cast<uint8_t>(c));
   }

@@ -227,7 +227,9 @@ struct LoadCase {
   size_t bytes;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.speed << "Bd_" << c.bytes << "bytes"; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.speed << "Bd_" << c.bytes << "bytes";
+}
 
 class SerialExchangeLoad : public SerialExchange, public ::testing::WithParamInterface<LoadCase> {};
 

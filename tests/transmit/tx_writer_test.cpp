@@ -49,7 +49,9 @@ struct LineCase {
   std::vector<int> codes;  // what goes on the line after the lead-in, before the fade-out
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TxLine : public testing::TestWithParam<LineCase> {};
 
