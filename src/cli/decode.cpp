@@ -87,20 +87,12 @@ void FlushSettled(MemoryTextPane& pane, RxSink& sink, TextWriter& writer) {
   }
 }
 
-Settings SettingsFor(const Options& options, int nominalHz) {
-  Settings s;
-  s.Decimator = nominalHz == 48000 ? 4 : 1;
-  s.SamplingFreq = options.rateHz > 0.0 ? options.rateHz : nominalHz;
-  s.TxSamplingFreq = s.SamplingFreq;
-  (nominalHz == 48000 ? s.SamplingFreq48 : s.SamplingFreq11) = s.SamplingFreq;
-  s.Mode = options.mode;
-  s.SpeedCode = options.speedCode;
-  s.TtyAlphabet = options.alphabet;
+Settings ReceiveSettings(const Options& options, int nominalHz) {
+  Settings s = CommonSettings(options, nominalHz);
   s.IsSquelch = options.squelch;
   s.SquelchThreshold = options.squelchThreshold;
   s.UnshiftOnSpace = options.unshiftOnSpace;
   s.UnshiftOnSilence = options.unshiftOnSilence;
-  s.NilAsBackspace = options.nilAsBackspace;
   s.BackspaceHandling = options.backspaceHandling;
   return s;
 }
@@ -125,12 +117,12 @@ int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "velmora-cli: %s: %s\n", name.c_str(), problem.c_str());
     return 1;
   }
-  if (options.rateHz > 0.0 && (options.rateHz < nominalHz * 0.9 || options.rateHz > nominalHz * 1.1)) {
+  if (options.rateHz > 0.0 && !RateWithinTolerance(options.rateHz, nominalHz)) {
     std::fprintf(err, "velmora-cli: --rate must be within 10%% of the nominal rate (%d Hz)\n", nominalHz);
     return 2;
   }
 
-  Settings settings = SettingsFor(options, nominalHz);
+  Settings settings = ReceiveSettings(options, nominalHz);
   TonePlan plan;
   RunState run;
   ShiftState shift;

@@ -78,21 +78,7 @@ int WriteRecording(const Options& options, const std::vector<int16_t>& samples, 
 }  // namespace
 
 Settings TransmitSettings(const Options& options) {
-  Settings settings;
-  const int nominalHz = NominalRate(options);
-  const double rate = options.rateHz > 0.0 ? options.rateHz : nominalHz;
-  settings.Decimator = nominalHz == 48000 ? 4 : 1;
-  settings.SamplingFreq = settings.TxSamplingFreq = rate;
-  if (nominalHz == 48000) {
-    settings.SamplingFreq48 = settings.TxSamplingFreq48 = rate;
-  } else {
-    settings.SamplingFreq11 = settings.TxSamplingFreq11 = rate;
-  }
-  settings.Mode = options.mode;
-  settings.SpeedCode = options.speedCode;
-  settings.TtyAlphabet = options.alphabet;
-  settings.NilAsBackspace = options.nilAsBackspace;
-  return settings;
+  return CommonSettings(options, NominalRate(options));
 }
 
 std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode) {

@@ -99,7 +99,7 @@ std::string CheckCombination(const Options& o) {
     const double nominal = o.nominalHz != 0 ? o.nominalHz : 11025.0;
     if (o.nominalHz == 0 && o.command == Command::Decode) {
       // Checked against the file's nominal rate once it is known.
-    } else if (o.rateHz < nominal * (1 - kRateTolerance) || o.rateHz > nominal * (1 + kRateTolerance)) {
+    } else if (!RateWithinTolerance(o.rateHz, static_cast<int>(nominal))) {
       return "--rate must be within 10% of the nominal rate";
     }
   }
@@ -120,6 +120,27 @@ std::string CheckCombination(const Options& o) {
 }
 
 }  // namespace
+
+bool RateWithinTolerance(double rateHz, int nominalHz) {
+  return rateHz >= nominalHz * (1 - kRateTolerance) && rateHz <= nominalHz * (1 + kRateTolerance);
+}
+
+Settings CommonSettings(const Options& options, int nominalHz) {
+  Settings settings;
+  const double rate = options.rateHz > 0.0 ? options.rateHz : nominalHz;
+  settings.Decimator = nominalHz == 48000 ? 4 : 1;
+  settings.SamplingFreq = settings.TxSamplingFreq = rate;
+  if (nominalHz == 48000) {
+    settings.SamplingFreq48 = settings.TxSamplingFreq48 = rate;
+  } else {
+    settings.SamplingFreq11 = settings.TxSamplingFreq11 = rate;
+  }
+  settings.Mode = options.mode;
+  settings.SpeedCode = options.speedCode;
+  settings.TtyAlphabet = options.alphabet;
+  settings.NilAsBackspace = options.nilAsBackspace;
+  return settings;
+}
 
 ParseResult ParseArguments(const std::vector<std::string>& args) {
   ParseResult result;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace velmora::cli {
 
 enum class Command { None, Decode, Encode, Dial, Help };
@@ -41,5 +43,12 @@ ParseResult ParseArguments(const std::vector<std::string>& args);
 
 // The full --help text.
 std::string HelpText();
+
+// True when a calibrated rate lies close enough to its nominal rate (within 10%).
+bool RateWithinTolerance(double rateHz, int nominalHz);
+
+// The settings both directions share at a nominal rate (11025 or 48000 Hz): decimator, receive and transmit
+// rates (the calibrated rate when given), mode, speed, alphabet and NilAsBackspace.
+Settings CommonSettings(const Options& options, int nominalHz);
 
 }  // namespace velmora::cli

@@ -55,4 +55,9 @@ struct Settings {
   int SentColor = 8421504;
 };
 
+// The decimation the settings mean: 4 for nominal 48000 Hz; any other stored value counts as 1.
+inline int DecimatorOf(const Settings& settings) {
+  return settings.Decimator == 4 ? 4 : 1;
+}
+
 }  // namespace velmora

@@ -15,8 +15,7 @@ int PhaseIncrement(double frequencyHz, double sampleRateHz) {
 void ComputeToneConstants(const Settings& settings, TonePlan& plan) {
   constexpr double kCentreHz = 1600.0;
   constexpr double kShiftHz = 400.0;
-  const int decimator = settings.Decimator == 4 ? 4 : 1;
-  plan.EffectiveRate = settings.SamplingFreq / decimator;
+  plan.EffectiveRate = settings.SamplingFreq / DecimatorOf(settings);
   plan.RxShiftInc = PhaseIncrement(kShiftHz, plan.EffectiveRate);
   plan.TxShiftInc = PhaseIncrement(kShiftHz, settings.TxSamplingFreq);
   const int txCentre = PhaseIncrement(kCentreHz, settings.TxSamplingFreq);

@@ -6,14 +6,28 @@
 
 namespace velmora {
 
+namespace {
+
+bool IsSymmetric(const std::vector<double>& c) {
+  return std::equal(c.begin(), c.end(), c.rbegin());
+}
+
+// Zero coefficients at each end of a symmetric set (the short final tables have them); they are left out of
+// the sums. At least one tap is kept.
+int ZeroEnds(const std::vector<double>& c) {
+  if (!IsSymmetric(c)) return 0;
+  const int n = static_cast<int>(c.size());
+  int zeroEnd = 0;
+  while (2 * (zeroEnd + 1) < n && c[zeroEnd] == 0.0) ++zeroEnd;
+  return zeroEnd;
+}
+
+}  // namespace
+
 void FirCore::Configure(std::span<const double> coefficients) {
   coefficients_.assign(coefficients.begin(), coefficients.end());
   const int n = Taps();
-  const bool symmetric = std::equal(coefficients_.begin(), coefficients_.end(), coefficients_.rbegin());
-  int zeroEnd = 0;
-  if (symmetric) {
-    while (2 * (zeroEnd + 1) < n && coefficients_[zeroEnd] == 0.0) ++zeroEnd;
-  }
+  const int zeroEnd = ZeroEnds(coefficients_);
   const int last = n - zeroEnd;  // one past the last tap that counts
   head_.fill(0.0);
   for (int k = zeroEnd; k < std::min(kHead, last); ++k) head_[k] = coefficients_[k];
@@ -130,11 +144,8 @@ namespace velmora {
 void QuadFir::Configure(std::span<const double> coefficients, Cadence cadence) {
   coefficients_.assign(coefficients.begin(), coefficients.end());
   history_.assign(2 * coefficients_.size(), Quad{});
-  symmetric_ = std::equal(coefficients_.begin(), coefficients_.end(), coefficients_.rbegin());
-  zeroEnds_ = 0;
-  if (symmetric_) {
-    while (2 * (zeroEnds_ + 1) < Taps() && coefficients_[zeroEnds_] == 0.0) ++zeroEnds_;
-  }
+  symmetric_ = IsSymmetric(coefficients_);
+  zeroEnds_ = ZeroEnds(coefficients_);
   cadence_ = cadence;
   Reset();
 }

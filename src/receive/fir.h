@@ -5,11 +5,14 @@
 //   ThirdRateFir     27 taps, table C; computes on every third call
 //   PlainFir         N taps, a baud table D; computes on every call
 // The FSK demodulator runs its four mixer channels through stages of these kinds together (QuadFir, below);
-// the receive chain decimates 48000 Hz input with two DecimatingFir45. Coefficient tables live in
-// filter_tables.h. Configure allocates; Process never does. Main thread only.
+// the receive chain and the WAV reader decimate with two DecimatingFir45 (QuarterDecimator). Coefficient
+// tables live in filter_tables.h. Configure allocates; Process never does. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -66,6 +69,40 @@ class DecimatingFir45 {
   FirCore core_;
   int counter_ = 0;  // 0 or 1: computes when 1 before the call
   double held_ = 0.0;
+};
+
+// Two DecimatingFir45 stages in series. Each stage computes on every second input, so the results kept are
+// those for x(4k), x(4k+2) and, after the second stage, y(4k): exactly one output per four inputs (Quarter),
+// or through the first stage alone one per two (Halve). Outputs are rounded to 16-bit samples.
+class QuarterDecimator {
+ public:
+  void Reset() {
+    first_.Reset();
+    second_.Reset();
+  }
+  int16_t Halve(double x0, double x1) {
+    const double y0 = first_.Process(x0);
+    first_.Process(x1);
+    return RoundToSample(y0);
+  }
+  int16_t Quarter(double x0, double x1, double x2, double x3) {
+    const double y0 = first_.Process(x0);
+    first_.Process(x1);
+    const double y2 = first_.Process(x2);
+    first_.Process(x3);
+    const double result = second_.Process(y0);
+    second_.Process(y2);
+    return RoundToSample(result);
+  }
+
+ private:
+  static int16_t RoundToSample(double x) {
+    // Clamped rather than wrapped: filter overshoot near full scale must not flip the sign of a sample.
+    return static_cast<int16_t>(std::clamp(std::floor(x + 0.5), -32768.0, 32767.0));
+  }
+
+  DecimatingFir45 first_;
+  DecimatingFir45 second_;
 };
 
 class AlternatingFir {

@@ -174,12 +174,11 @@ void FskDemodulator::PushSlot(double v, RxCodeSink& codes) {
 }
 
 void FskDemodulator::Search(RxCodeSink& codes) {
-  const auto at = [this](int position) { return history_[position & kHistoryMask]; };
   const int a = (historyIndex_ - kWindowBack) & kHistoryMask;
   const int startOffset = kSlotsPerBit;                               // start-bit centre from p
   const int firstDataOffset = 2 * kSlotsPerBit;                       // data bit 0 centre from p
   const int stopOffset = firstDataOffset + kSlotsPerBit * dataBits_;  // stop-bit centre from p
-  if (!(at(a + startOffset) <= 0.0f && at(a + stopOffset) > 0.0f)) return;
+  if (!(HistoryAt(a + startOffset) <= 0.0f && HistoryAt(a + stopOffset) > 0.0f)) return;
 
   int valid = 0;
   int bestShift = 0;
@@ -188,11 +187,12 @@ void FskDemodulator::Search(RxCodeSink& codes) {
   double largestStop = 0.0;
   for (int i = 0; i < kSlotsPerBit; ++i) {
     const int p = a + i;
-    const double start = at(p + startOffset);
-    const double stop = at(p + stopOffset);
+    const double start = HistoryAt(p + startOffset);
+    const double stop = HistoryAt(p + stopOffset);
     if (start > 0.0 || stop <= 0.0) break;
     double metric = -start + stop;
-    for (int k = 0; k < dataBits_; ++k) metric += std::fabs(at(p + firstDataOffset + kSlotsPerBit * k));
+    for (int k = 0; k < dataBits_; ++k)
+      metric += std::fabs(HistoryAt(p + firstDataOffset + kSlotsPerBit * k));
     ++valid;
     if (metric > bestMetric) {
       bestMetric = metric;
@@ -214,11 +214,10 @@ void FskDemodulator::Search(RxCodeSink& codes) {
 }
 
 int FskDemodulator::ReadCode(int p) const {
-  const auto at = [this](int position) { return history_[position & kHistoryMask]; };
   int code = 0;
   for (int k = 0; k < dataBits_; ++k) {
     const int c = p + 2 * kSlotsPerBit + kSlotsPerBit * k;
-    const double s = static_cast<double>(at(c - 1)) + at(c) + at(c + 1);
+    const double s = static_cast<double>(HistoryAt(c - 1)) + HistoryAt(c) + HistoryAt(c + 1);
     code >>= 1;
     if (s > 0.0) code |= 1 << (dataBits_ - 1);
   }

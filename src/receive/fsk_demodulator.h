@@ -56,6 +56,8 @@ class FskDemodulator {
   bool PathStep(double x);
   void Search(RxCodeSink& codes);
   int ReadCode(int p) const;
+  // The history entry at a position taken modulo its length.
+  float HistoryAt(int position) const { return history_[position & (kHistorySize - 1)]; }
 
   int phaseLower_ = 0;
   int phaseUpper_ = 0;

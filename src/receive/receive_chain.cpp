@@ -1,8 +1,5 @@
 #include "receive/receive_chain.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/messages.h"
 
 namespace velmora {
@@ -19,12 +16,7 @@ constexpr int kDcdPanel = 4;
 constexpr int kRepaintBacklogLimit = 3;
 
 double EffectiveRateOf(const Settings& settings) {
-  return settings.SamplingFreq / (settings.Decimator == 4 ? 4 : 1);
-}
-
-int16_t RoundToSample(double x) {
-  // Clamped rather than wrapped: filter overshoot near full scale must not flip the sign of a sample.
-  return static_cast<int16_t>(std::clamp(std::floor(x + 0.5), -32768.0, 32767.0));
+  return settings.SamplingFreq / DecimatorOf(settings);
 }
 
 }  // namespace
@@ -125,17 +117,9 @@ void ReceiveChain::ProcessReceiveBlock(const int16_t* samples, bool forced) {
 }
 
 void ReceiveChain::DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block) {
-  // Each stage computes on every second input, so the results kept are those for x(4k), x(4k+2) and, after
-  // the second stage, y(4k): exactly one output per four inputs.
   for (int k = 0; k < kBlockSize; ++k) {
     const int16_t* x = samples + 4 * k;
-    const double y0 = firstStage_.Process(x[0]);
-    firstStage_.Process(x[1]);
-    const double y2 = firstStage_.Process(x[2]);
-    firstStage_.Process(x[3]);
-    const double result = secondStage_.Process(y0);
-    secondStage_.Process(y2);
-    block[k] = RoundToSample(result);
+    block[k] = decimator_.Quarter(x[0], x[1], x[2], x[3]);
   }
 }
 

@@ -64,8 +64,7 @@ class ReceiveChain {
   Spectrum spectrum_;
   FskDemodulator demodulator_;
   DtmfDetector dtmf_;
-  DecimatingFir45 firstStage_;
-  DecimatingFir45 secondStage_;
+  QuarterDecimator decimator_;
   std::array<int16_t, kBlockSize> decimated_{};  // the decimated capture buffer
   bool forcedRedraw_ = false;
 };

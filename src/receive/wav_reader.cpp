@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -26,12 +25,6 @@ uint16_t Le16(const uint8_t* p) {
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int16_t RoundToSample(double x) {
-  const double rounded = std::floor(x + 0.5);
-  // Clamped rather than wrapped: filter overshoot near full scale must not flip the sign of a sample.
-  return static_cast<int16_t>(std::clamp(rounded, -32768.0, 32767.0));
 }
 
 // Bytes of one channel's sample; 16-bit and narrower non-8-bit samples are read as two bytes.
@@ -92,8 +85,7 @@ int WavReader::Parse() {
       remaining_ = size;
       bufferPos_ = bufferEnd_ = 0;
       if (buffer_.empty()) buffer_.resize(kBufferBytes);
-      firstStage_.Reset();
-      secondStage_.Reset();
+      decimator_.Reset();
       return kOk;
     }
     if (isFmt && !fmtFound) {
@@ -179,18 +171,13 @@ bool WavReader::Refill() {
 int16_t WavReader::ReadDecimated() {
   const uint32_t f = format_.SamplesPerSec;
   if (f < kHalveFromHz) return ReadSample();
-  if (f < kQuarterFromHz) {
-    const double y1 = firstStage_.Process(ReadSample());
-    firstStage_.Process(ReadSample());
-    return RoundToSample(y1);
-  }
-  const double y1 = firstStage_.Process(ReadSample());
-  firstStage_.Process(ReadSample());
-  const double y3 = firstStage_.Process(ReadSample());
-  firstStage_.Process(ReadSample());
-  const double result = secondStage_.Process(y1);
-  secondStage_.Process(y3);
-  return RoundToSample(result);
+  // Read into named values first: the order of evaluation of call arguments is unspecified.
+  const int16_t x0 = ReadSample();
+  const int16_t x1 = ReadSample();
+  if (f < kQuarterFromHz) return decimator_.Halve(x0, x1);
+  const int16_t x2 = ReadSample();
+  const int16_t x3 = ReadSample();
+  return decimator_.Quarter(x0, x1, x2, x3);
 }
 
 void WavReader::Close() {

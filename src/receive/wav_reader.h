@@ -2,7 +2,7 @@
 // (standard input, a memory stream), finds the "fmt " and "data" chunks with plain sequential reads (it never
 // seeks, so pipes work), and hands out the first channel's samples, either one by one (ReadSample) or
 // decimated to the receive chain's rate (ReadDecimated: 11025 Hz files pass, 22050 Hz files are halved, 44100
-// and 48000 Hz files quartered, through the reader's own two DecimatingFir45 stages). WavFormatProblem holds
+// and 48000 Hz files quartered, through the reader's own QuarterDecimator). WavFormatProblem holds
 // the format checks that decide whether a file can be decoded at a nominal rate. Used by the command-line
 // decoder and, later, by "Decode From File"; main thread only.
 #pragma once
@@ -93,8 +93,7 @@ class WavReader {
   std::vector<uint8_t> buffer_;  // data bytes read ahead, [bufferPos_, bufferEnd_) not yet taken
   size_t bufferPos_ = 0;
   size_t bufferEnd_ = 0;
-  DecimatingFir45 firstStage_;
-  DecimatingFir45 secondStage_;
+  QuarterDecimator decimator_;
 };
 
 }  // namespace velmora

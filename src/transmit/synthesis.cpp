@@ -26,10 +26,6 @@ class SampleWriter {
   size_t count_ = 0;
 };
 
-int DecimatorOf(const Settings& settings) {
-  return settings.Decimator == 4 ? 4 : 1;
-}
-
 // Advances the oscillator by one sample of the tone with phase increment `inc` and returns the sample.
 int NextToneSample(TxOscillator& osc, int inc) {
   osc.phase = (osc.phase + inc) & kPhaseMask;
@@ -131,6 +127,10 @@ int SynthesizeCharacter(int code, const Settings& settings, const TonePlan& plan
   return writer.Count();
 }
 
+int LeadInSamples(const Settings& settings) {
+  return DecimatorOf(settings) * 4000;
+}
+
 int SynthesizeLeadIn(const Settings& settings, const TonePlan& plan, TxOscillator& osc,
                      std::span<int16_t> out) {
   SampleWriter writer(out);
@@ -142,7 +142,7 @@ int SynthesizeLeadIn(const Settings& settings, const TonePlan& plan, TxOscillato
   for (int k = 0; k < riseSamples; ++k) {
     if (!writer.Put(Scaled(SineTable()[k * step], NextToneSample(osc, plan.TxLowerInc)))) break;
   }
-  const int total = decimator * 4000;
+  const int total = LeadInSamples(settings);
   while (writer.Count() < total && writer.Put(NextToneSample(osc, plan.TxLowerInc))) {
   }
   return writer.Count();

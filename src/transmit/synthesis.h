@@ -47,6 +47,7 @@ int SynthesizeCharacter(int code, const Settings& settings, const TonePlan& plan
 // holds Decimator*4000 samples.
 int SynthesizeLeadIn(const Settings& settings, const TonePlan& plan, TxOscillator& osc,
                      std::span<int16_t> out);
+int LeadInSamples(const Settings& settings);  // Decimator*4000
 
 // Fade-out: 250 samples of mark, then 64 samples falling from full level to near zero.
 int SynthesizeFadeOut(const TonePlan& plan, TxOscillator& osc, std::span<int16_t> out);

@@ -87,7 +87,7 @@ bool Transmitter::OpenTxAudio() {
     messages_.ShowMessage("No sound output device", "Error");
     return false;
   }
-  const int rate = settings_.Decimator == 4 ? 48000 : 11025;
+  const int rate = DecimatorOf(settings_) == 4 ? 48000 : 11025;
   const int opened = output_.Open(settings_.OutSoundCardNumber, rate, *this);
   if (opened != kAudioOk) {
     messages_.ShowMessage(OpenErrorText(opened), "Velmora - Output Sound Device Open Error");
@@ -231,11 +231,10 @@ void Transmitter::RetirePlayedBlocks(bool dtmfVariant) {
 }
 
 bool Transmitter::FillBlocks(bool dtmfVariant) {
-  const int decimator = settings_.Decimator == 4 ? 4 : 1;
-  const int minBlock = decimator * kMinBlockSamplesPerDecimator;
+  const int minBlock = DecimatorOf(settings_) * kMinBlockSamplesPerDecimator;
   // The longest single entry: the lead-in, a character at the slowest speed in ASCII-8, or the DTMF pause.
-  const int longestEntry =
-      std::max({decimator * 4000, MaxCharacterSamples(settings_.TxSamplingFreq), kDtmfSymbolMaxSamples});
+  const int longestEntry = std::max(
+      {LeadInSamples(settings_), MaxCharacterSamples(settings_.TxSamplingFreq), kDtmfSymbolMaxSamples});
   while (txState_ != TxState::Off && !endRequested_ && inDevice_.load() < kBlockCount &&
          (!codeQueue_.Empty() || inDevice_.load() <= kIdleBlocksInDevice)) {
     OutputBlock& block = blocks_[fillIndex_];
