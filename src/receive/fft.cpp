@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace velmora {
 
@@ -197,9 +196,9 @@ void Fft::PlanFactors() {
     largestPrime = rest;
   }
   if (largestPrime > kMaxPrime) {
-    std::printf("\nPrime factor of FFT length too large : %6d", largestPrime);
-    std::fflush(stdout);
-    std::exit(1);
+    throw std::invalid_argument("Fft: length n must have prime factors of at most " +
+                                std::to_string(kMaxPrime) + "; " + std::to_string(largestPrime) +
+                                " divides " + std::to_string(n_));
   }
   factors_.assign(found.rbegin(), found.rend());
 }

@@ -14,8 +14,8 @@ class Fft {
   // The largest prime factor a length may have: the general butterfly keeps its work on the stack.
   static constexpr int kMaxPrime = 37;
 
-  // n >= 1 (std::invalid_argument otherwise). A length with a prime factor above 37 writes
-  // "\nPrime factor of FFT length too large : %6d" to standard output and ends the process with exit code 1.
+  // n >= 1 with no prime factor above kMaxPrime; any other length throws std::invalid_argument naming n and
+  // the limit, so that no object exists with a length it cannot transform.
   explicit Fft(int n);
 
   int Size() const { return n_; }

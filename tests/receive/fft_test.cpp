@@ -5,11 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,32 +82,31 @@ TEST(FftTest, FactorsRunInReverseOfTheOrderFound) {
   for (const Case& c : cases) EXPECT_EQ(Fft(c.n).Factors(), c.factors) << "n = " << c.n;
 }
 
-// The refusal goes to standard output; the child sends it to a file that the parent reads afterwards.
-void ExpectRefused(int n) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("velmora_fft_refusal_" + std::to_string(n) + ".txt"))
-          .string();
-  std::filesystem::remove(path);
-  EXPECT_EXIT(
-      {
-        if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(2);
-        Fft fft(n);
-      },
-      testing::ExitedWithCode(1), "");
-  std::ifstream file(path);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "\nPrime factor of FFT length too large :     41") << "n = " << n;
-  std::filesystem::remove(path);
-}
-
-TEST(FftDeathTest, PrimeFactorAbove37IsRefused) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  ExpectRefused(41);
-  ExpectRefused(82);
-}
-
-TEST(FftTest, LengthBelowOneIsInvalid) {
-  EXPECT_THROW(Fft(0), std::invalid_argument);
+// A length the transform cannot take is refused at construction, by an exception that names the parameter
+// and the limit, so that a caller can report it and go on; the process never ends here.
+TEST(FftTest, InvalidLengthsThrowNamingTheParameterAndRange) {
+  const struct {
+    int n;
+    const char* expected;  // part of the message
+  } cases[] = {
+      {0, "at least 1"},
+      {-5, "at least 1"},
+      {41, "prime factors of at most 37; 41"},
+      {82, "prime factors of at most 37; 41"},  // 2 x 41
+      {37 * 41, "prime factors of at most 37; 41"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    try {
+      Fft fft(c.n);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("length n"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(Fft(37 * 32).Size(), 37 * 32);  // the largest prime admitted
 }
 
 }  // namespace
