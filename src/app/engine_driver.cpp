@@ -55,6 +55,13 @@ int EngineDriver::PendingMessages() const {
   return static_cast<int>(pending_.size());
 }
 
+int EngineDriver::DropPendingMessages() {
+  std::lock_guard lock(pendingLock_);
+  const int dropped = static_cast<int>(pending_.size());
+  pending_.clear();
+  return dropped;
+}
+
 bool EngineDriver::TakeMessage(int& message) {
   std::lock_guard lock(pendingLock_);
   if (pending_.empty()) return false;

@@ -104,6 +104,8 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   std::string ShortDate(const CivilTime& date) override;
 
   int PendingMessages() const;
+  // Discards every pending message unhandled, as a message loop that loses them would; returns how many.
+  int DropPendingMessages();
 
  private:
   void Advance(int ms, bool dispatchMessages);

@@ -36,17 +36,19 @@ TEST(Engine, TheTimerAloneCarriesATransmissionWhenMessagesAreLost) {
   EngineDriver driver;
   Transmitter& tx = driver.transmitter();
   driver.Type("TEST");
-  // Drop every posted message: only the 100 ms ticks drive the pump, the writer and the sent echo.
+  // Every posted message is lost unhandled: only the 100 ms ticks drive the pump, the writer and the echo.
+  int dropped = 0;
   for (int ms = 0; ms < 30000 && tx.State() != TxState::Off; ms += 10) {
-    while (driver.PendingMessages() > 0) {
-      driver.ProcessMessagesOnce();  // (handled, so the queue does not grow without bound)
-      break;
-    }
+    dropped += driver.DropPendingMessages();
     driver.SleepMs(10);
   }
+  EXPECT_GT(dropped, 0);
   EXPECT_EQ(tx.State(), TxState::Off);
   // The echo may trail by a tick per character; let the ticks finish it.
-  driver.SleepMs(1000);
+  for (int ms = 0; ms < 1000; ms += 10) {
+    driver.DropPendingMessages();
+    driver.SleepMs(10);
+  }
   EXPECT_EQ(driver.sent().Text(), "TEST");
 }
 
