@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string_view>
+#include <utility>
+
+#include "transmit/text_file.h"
 
 namespace velmora {
 
@@ -13,7 +15,6 @@ namespace {
 
 constexpr std::string_view kOpener = "~[";
 constexpr size_t kMaxBodyLength = 98;
-constexpr int kFileChunkBytes = 99;  // files are read and inserted in chunks of this size
 constexpr std::string_view kUnreadableFile = "***";
 constexpr int kMacroCount = 37;  // macros 0 (Esc) .. 36
 
@@ -49,19 +50,10 @@ CivilTime AddMinutes(const CivilTime& time, int64_t minutes) {
           static_cast<int>(hms.seconds().count())};
 }
 
-// The whole file, read in chunks; "***" when it cannot be opened or read.
+// The whole file; "***" when it is not a regular file within the expansion limit, or cannot be read.
 std::string FileContents(const std::string& name) {
-  std::error_code error;
-  if (name.empty() || std::filesystem::is_directory(name, error)) return std::string(kUnreadableFile);
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return std::string(kUnreadableFile);
-  std::string contents;
-  char chunk[kFileChunkBytes];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    contents.append(chunk, static_cast<size_t>(file.gcount()));
-  }
-  if (file.bad()) return std::string(kUnreadableFile);
-  return contents;
+  std::optional<std::string> contents = ReadTextFile(name, kMaxExpandedBytes);
+  return contents ? std::move(*contents) : std::string(kUnreadableFile);
 }
 
 // A decimal integer as the "m" token reads it: optional sign, digits; no digits reads as 0. Values beyond the

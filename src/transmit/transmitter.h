@@ -113,7 +113,8 @@ class Transmitter : public AudioOutputClient {
   void InputBeforeChange() { inputChanging_ = true; }
   void InputChange();
   void SendMacro(int number);
-  // Reads a file and sends it like a macro; a file that cannot be read is ignored. Returns whether it was
+  // Reads a file and sends it like a macro. Anything but a regular file of at most kMaxExpandedBytes (a
+  // FIFO, a device, a folder, a larger file) or a file that cannot be read is ignored. Returns whether it was
   // read.
   bool SendTextFile(const std::string& path);
   // Inserts text at the caret as SendMacro does, after expanding it. Long texts go into the pane a portion at

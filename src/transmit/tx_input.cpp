@@ -1,10 +1,12 @@
 // The input pane side of the transmitter: the pump, the sent echo, the key handler, macros, text files and
 // the dial command.
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "transmit/dial_plan.h"
+#include "transmit/text_file.h"
 #include "transmit/transmitter.h"
 
 namespace velmora {
@@ -295,16 +297,9 @@ void Transmitter::RunDeferredInsertions() {
 }
 
 bool Transmitter::SendTextFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::string text;
-  char chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;  // a folder opens but cannot be read
-  std::fclose(file);
-  if (failed) return false;
-  InsertText(std::move(text));
+  std::optional<std::string> text = ReadTextFile(path, kMaxExpandedBytes);
+  if (!text) return false;
+  InsertText(std::move(*text));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "transmit/macros.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/bounded_child.h"
 
 namespace velmora {
 namespace {
@@ -162,6 +165,22 @@ TEST_F(MacroTest, FileTokenInsertsTheWholeFileOrStars) {
     std::string t = "a" + c.token + "b";
     ExpandAllTokens(t, actions);
     EXPECT_EQ(t, "a***b");
+  }
+}
+
+// A FIFO nobody writes to would block an ordinary open for ever, /dev/zero never ends, and a file beyond the
+// expansion limit would only be cut off after it had been read whole: each gives the stars at once.
+TEST_F(MacroTest, FileTokenGivesStarsForFifosDevicesAndFilesBeyondTheLimit) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = WriteFile("big.txt", std::string(kMaxExpandedBytes + 1, 'x'));
+  for (const std::string& path : {fifo, std::string("/dev/zero"), big}) {
+    SCOPED_TRACE(path);
+    test::ExpectInBoundedChild([&] {
+      std::string text = "a~[f" + path + "]b";
+      ExpandAllTokens(text, actions);
+      return text == "a***b";
+    });
   }
 }
 

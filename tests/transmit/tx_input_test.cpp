@@ -2,6 +2,7 @@
 // duplex, text files and the dial command.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "app/engine_driver.h"
+#include "support/bounded_child.h"
+#include "transmit/macros.h"
 #include "transmit/synthesis.h"
 
 namespace velmora {
@@ -244,13 +247,22 @@ class TempDir : public testing::Test {
 
 using TxTextFile = TempDir;
 
-TEST_F(TxTextFile, AFileThatCannotBeReadIsIgnored) {
-  EngineDriver driver;
-  driver.Type("X");
-  EXPECT_FALSE(driver.transmitter().SendTextFile((dir_ / "missing.txt").string()));
-  EXPECT_FALSE(driver.transmitter().SendTextFile(dir_.string()));  // a folder
-  EXPECT_EQ(driver.input().Text(), "X");
-  EXPECT_TRUE(driver.messages().shown.empty());
+// Missing files and folders, and the names that would hang or flood the reader (a FIFO nobody writes to,
+// /dev/zero, a file beyond the expansion limit): ignored at once, the pane as it was.
+TEST_F(TxTextFile, WhatIsNotARegularFileWithinTheLimitIsIgnoredAtOnce) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = Write("big.txt", std::string(kMaxExpandedBytes + 1, 'x'));
+  for (const std::string& path :
+       {(dir_ / "missing.txt").string(), dir_.string(), fifo, std::string("/dev/zero"), big}) {
+    SCOPED_TRACE(path);
+    test::ExpectInBoundedChild([&] {
+      EngineDriver driver;
+      driver.Type("X");
+      return !driver.transmitter().SendTextFile(path) && driver.input().Text() == "X" &&
+             driver.messages().shown.empty();
+    });
+  }
 }
 
 TEST_F(TxTextFile, IsExpandedLikeAMacroAndLoneLineFeedsBecomeLineBreaks) {
