@@ -167,6 +167,8 @@ class Transmitter : public AudioOutputClient {
   void PullExchangeInputs();
   // Expands a deferred token at SentPointer; false when one is still being typed and the pump must wait.
   bool ExpandDeferredToken(std::string& text);
+  // Whether the end of the pane's text may still grow: the typing hold runs, or a long text is being fed.
+  bool MoreTextMayCome() const;
   bool HoldUnfinishedWord(const std::string& text) const;
   void TakeCharacter(const std::string& text);
   void FeedPendingText();

@@ -129,13 +129,14 @@ bool Transmitter::ExpandDeferredToken(std::string& text) {
   const size_t sp = static_cast<size_t>(sentPointer_);
   if (sp >= text.size() || (text[sp] != '`' && text[sp] != '~')) return true;
   // The last character typed may be the start of a token: give the "[" a moment (the typing hold) to follow.
-  if (sp + 1 == text.size()) return run_.TypingHold == 0;
+  if (sp + 1 == text.size()) return !MoreTextMayCome();
   if (text[sp + 1] != '[') return true;
   size_t end = sp + 2;
   while (end < text.size() && text[end] != ']' && static_cast<unsigned char>(text[end]) > ' ') ++end;
   // A token still being typed (nothing ends it yet) waits for its end, as an unfinished word does in word
-  // mode; cutting it here would send the rest of it as text.
-  if (end == text.size()) return false;
+  // mode; cutting it here would send the rest of it as text. Once nothing more can come, nothing can close
+  // it: it ends at the end of the text, or it would hold the transmission on idle LTRS for ever.
+  if (end == text.size() && MoreTextMayCome()) return false;
   const size_t tokenLength = (end < text.size() && text[end] == ']' ? end + 1 : end) - sp;
   std::string token = text.substr(sp, tokenLength);
   token[0] = '~';
@@ -153,6 +154,10 @@ bool Transmitter::ExpandDeferredToken(std::string& text) {
   input_.SetSelection(std::max(0, caret + delta), selLength);
   text = input_.Text();
   return true;
+}
+
+bool Transmitter::MoreTextMayCome() const {
+  return run_.TypingHold > 0 || !PendingText().empty();
 }
 
 bool Transmitter::HoldUnfinishedWord(const std::string& text) const {

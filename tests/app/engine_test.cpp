@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/engine_driver.h"
 #include "core/messages.h"
+#include "engine_driver_support.h"
 
 namespace velmora {
 namespace {
@@ -120,6 +122,40 @@ TEST(EngineMacros, ADeferredTokenTypedByHandRunsWhenTransmissionReachesIt) {
   ASSERT_TRUE(driver.RunUntilTxOff(10000));
   EXPECT_EQ(driver.sent().Text(), "DE");
   EXPECT_EQ(driver.input().Text(), "DE");
+}
+
+// A deferred token is held while it may still be being typed; once typing has stopped and no more text is on
+// its way into the pane, a token that never closes ends at the end of the text.
+TEST(EngineMacros, ADeferredTokenThatNeverClosesEndsAtTheEndOfTheTextOnceTypingStops) {
+  {
+    SCOPED_TRACE("typed by hand, closed while the typing hold runs");
+    EngineDriver driver;
+    driver.transmitter().TxOn();
+    driver.RunFor(100);
+    driver.Type("CQ `[r");
+    ASSERT_EQ(driver.transmitter().SentPointer(), 3);  // the token is at the send point
+    driver.RunFor(500);
+    EXPECT_EQ(driver.input().Text(), "CQ `[r");  // held, not cut into a token "r" and the text "x]"
+    driver.Type("x]");
+    ASSERT_TRUE(driver.RunUntilTxOff(10000));
+    EXPECT_EQ(driver.sent().Text(), "CQ ");
+  }
+  {
+    SCOPED_TRACE("typed by hand, never closed");
+    EngineDriver driver;
+    driver.transmitter().TxOn();
+    driver.RunFor(100);
+    driver.Type("CQ `[rx");
+    ASSERT_TRUE(driver.RunUntilTxOff(10000));
+    EXPECT_EQ(driver.sent().Text(), "CQ ");
+    EXPECT_EQ(driver.input().Text(), "CQ ");
+  }
+  {
+    SCOPED_TRACE("inserted text, as the command-line tool sends it");
+    const std::vector<int16_t> samples = TransmitTextToSamples(Settings{}, "HELLO `[rx");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(DecodeWithReceiveChain(Settings{}, samples), "HELLO ");
+  }
 }
 
 TEST(EngineMacros, TimesAndEditFieldsComeFromTheEngine) {
