@@ -130,7 +130,15 @@ void Transmitter::OnBlockPlayed() {
 
 void Transmitter::TxOn() {
   autoStartHeld_ = false;
-  controls_.SetTxButtonDown(true);
+  if (txState_ != TxState::Off && outputOpen_ && (endRequested_ || endQueued_)) {
+    // This transmission's end is on its way (queued, or already in the device): it goes out as it is, and a
+    // new transmission starts once it has played. Clearing the end instead would let the next text follow
+    // the fade-out without a lead-in, or be cut off when the device closes after it.
+    restartAfterEnd_ = true;
+    SetTxButton(true);
+    return;
+  }
+  SetTxButton(true);
   controls_.SetModeMenuEnabled(false);
   {
     DevicesOpeningScope opening(run_);
@@ -148,8 +156,9 @@ void Transmitter::TxOn() {
 }
 
 void Transmitter::TxOff() {
+  restartAfterEnd_ = false;
   if (txState_ == TxState::Off || endRequested_) return;
-  controls_.SetTxButtonDown(false);
+  SetTxButton(false);
   if (!outputOpen_) {
     // No device could be opened, so no block will ever carry the end: end at once instead of staying on, and
     // drop what can never be played so that it does not restart the transmission straight away.
@@ -166,7 +175,8 @@ void Transmitter::TxOff() {
 }
 
 void Transmitter::ToggleTx() {
-  if (txState_ == TxState::Off) {
+  // After TX off the button is up while the end still plays: a press then means TX on.
+  if (txState_ == TxState::Off || !txButtonDown_) {
     TxOn();
   } else {
     TxOff();
@@ -183,22 +193,34 @@ void Transmitter::RequestStart() {
   if (txState_ == TxState::Off) TxOn();
 }
 
+void Transmitter::SetTxButton(bool down) {
+  txButtonDown_ = down;
+  controls_.SetTxButtonDown(down);
+}
+
 void Transmitter::EndTransmission(bool dtmfVariant) {
   osc_.phase = 0;
-  controls_.SetTxButtonDown(false);
   txState_ = TxState::Off;
   endRequested_ = false;
   endQueued_ = false;
+  if (dtmfVariant) {
+    dialState_ = DialState::Idle;
+    controls_.SetDialButtonEnabled(true);
+  }
+  if (restartAfterEnd_ && outputOpen_) {
+    // TX on came while this transmission ended: the next one starts now, on the devices as they are.
+    restartAfterEnd_ = false;
+    TxOn();
+    return;
+  }
+  restartAfterEnd_ = false;
+  SetTxButton(false);
   {
     DevicesOpeningScope opening(run_);
     if (!settings_.UseDuplex) CloseTxAudio();
     if (!capture_->IsOpen()) capture_->OpenAudioInput();
   }
   controls_.SetModeMenuEnabled(true);
-  if (dtmfVariant) {
-    dialState_ = DialState::Idle;
-    controls_.SetDialButtonEnabled(true);
-  }
 }
 
 // ---- TxWriter ----

@@ -161,6 +161,7 @@ class Transmitter : public AudioOutputClient {
   int SynthesizeEntry(int entry, bool dtmfVariant, OutputBlock& block);
   bool WriteBlock(OutputBlock& block);
   void EndTransmission(bool dtmfVariant);
+  void SetTxButton(bool down);
 
   // Pump steps.
   void KeepCaretAtSendPoint();
@@ -214,6 +215,8 @@ class Transmitter : public AudioOutputClient {
   TxState txState_ = TxState::Off;
   bool endRequested_ = false;
   bool endQueued_ = false;  // TxOff or rx has put MarkEnd in the queue and the writer has not taken it yet
+  bool restartAfterEnd_ = false;  // TX on came while the end was on its way: start again once it has played
+  bool txButtonDown_ = false;     // as last set on the window's TX button
   int idleCount_ = 0;
   DialState dialState_ = DialState::Idle;
   int sentPointer_ = 0;

@@ -78,7 +78,7 @@ void Transmitter::TxPump() {
     // they are not stranded in the queue.
     const bool waiting = IsFskMode() ? unsent > 1 : unsent > 0;
     if (!autoStartHeld_ && (waiting || !codeQueue_.Empty())) TxOn();
-  } else if (!endRequested_) {
+  } else if (!endRequested_ && !endQueued_) {  // text behind an end waits for the next transmission
     std::string text = input_.Text();
     if (ExpandDeferredToken(text) && !HoldUnfinishedWord(text)) TakeCharacter(text);
   }
@@ -324,6 +324,7 @@ void Transmitter::Dial(std::string_view number) {
   dialRunning_ = true;
   controls_.SetDialButtonEnabled(false);
   dialState_ = DialState::Preparing;
+  restartAfterEnd_ = false;  // the dial starts its own transmission
   ClearTxBuffer();
   for (int round = 0; txState_ != TxState::Off && round < kDialWaitRounds; ++round) {
     if (!outputOpen_) {

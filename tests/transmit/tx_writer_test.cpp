@@ -8,6 +8,7 @@
 
 #include "app/engine_driver.h"
 #include "coding/code_tables.h"
+#include "core/messages.h"
 #include "transmit/synthesis.h"
 
 namespace velmora {
@@ -150,10 +151,60 @@ TEST(TxWriter, TxOffLetsQueuedTextFinishAndTextTakenLaterFollowsInANewTransmissi
   const std::vector<int16_t>& samples = driver.output().Samples();
   ASSERT_GE(samples.size(), first.size());
   EXPECT_TRUE(std::equal(first.begin(), first.end(), samples.begin()));
-  // L L O, taken behind the end, are not stranded in the queue: they start the next transmission.
+  // L L O, still in the pane behind the end, wait for it and start the next transmission.
   ASSERT_TRUE(driver.RunUntilTxOff(20000));
   EXPECT_EQ(driver.sent().Text(), "HELLO");
   EXPECT_EQ(driver.transmitter().CodeQueue().Count(), 0);
+}
+
+// TX switched on again while the end of a transmission is still in the device (its last second): that end
+// goes out as it was, then what was typed meanwhile goes out in a transmission of its own, lead-in first, in
+// half and full duplex alike. A TX key pressed after TX off counts as TX on: its button is up.
+TEST(TxWriter, TxOnWhileTheEndIsInTheDeviceSendsTheNextTextInAFreshTransmission) {
+  const struct {
+    const char* name;
+    bool duplex;
+    bool endByTxOff;  // else the transmission ends by itself after four idle LTRS
+    std::string typedNext;
+    std::vector<int> nextCodes;
+  } cases[] = {
+      {"half duplex, ended by idling, WM_TX_ON", false, false, "CQ", {14, 23}},
+      {"duplex, ended by idling, WM_TX_ON", true, false, "CQ", {14, 23}},
+      {"half duplex, ended by TX off, TX key", false, true, "K", {15}},
+      {"duplex, ended by TX off, TX key", true, true, "K", {15}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings;
+    settings.UseDuplex = c.duplex;
+    EngineDriver driver(settings);
+    Transmitter& tx = driver.transmitter();
+    driver.Type("AB");
+    ASSERT_TRUE(driver.RunUntil([&] { return tx.SentPointer() == 2; }, 5000));
+    if (c.endByTxOff) tx.TxOff();
+    ASSERT_TRUE(driver.RunUntil([&] { return tx.EndRequested(); }, 20000));
+    ASSERT_NE(tx.State(), TxState::Off);  // the fade-out is written, not yet played
+    driver.Type(c.typedNext);
+    if (c.endByTxOff) {
+      tx.ToggleTx();
+    } else {
+      driver.engine().HandleMessage(WM_TX_ON);
+    }
+    EXPECT_TRUE(driver.controls().txButtonDown);
+    ASSERT_TRUE(driver.RunUntilTxOff(20000));
+
+    // The recording ends with the second transmission whole: lead-in, two LTRS, the text, four idle LTRS.
+    std::vector<int> second = {kLtrs, kLtrs};
+    second.insert(second.end(), c.nextCodes.begin(), c.nextCodes.end());
+    second.insert(second.end(), {kLtrs, kLtrs, kLtrs, kLtrs});
+    const std::vector<int16_t> next =
+        FskTransmission(driver.engine().settings(), driver.engine().plan(), second);
+    const std::vector<int16_t>& samples = driver.output().Samples();
+    ASSERT_GT(samples.size(), next.size());
+    EXPECT_TRUE(std::equal(next.rbegin(), next.rend(), samples.rbegin()));
+    EXPECT_EQ(driver.sent().Text(), "AB" + c.typedNext);
+    EXPECT_FALSE(driver.controls().txButtonDown);
+  }
 }
 
 TEST(TxWriter, SentPaneShowsACharacterOnlyAfterItsBlockHasPlayed) {
