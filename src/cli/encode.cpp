@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/engine_driver.h"
+#include "coding/code_tables.h"
 #include "core/charset.h"
 #include "core/wav_writer.h"
 
@@ -89,7 +90,8 @@ std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode) {
   const std::string cyrillic = Utf8ToCodePage(utf8, CodePage::Windows1251);
   if (cyrillic.size() != bytes.size()) return bytes;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '?') bytes[i] = cyrillic[i];
+    const int lookAlike = EnglishLookAlikeOf(static_cast<unsigned char>(cyrillic[i]));
+    if (bytes[i] == '?' && lookAlike != 0) bytes[i] = static_cast<char>(lookAlike);
   }
   return bytes;
 }

@@ -20,8 +20,8 @@ namespace velmora::cli {
 Settings TransmitSettings(const Options& options);
 
 // UTF-8 text to the bytes the input pane holds for `alphabet` (0..2) in `mode`: Windows-1251 for Russian,
-// Windows-1252 otherwise. In Baudot with the English alphabet a character Windows-1252 lacks is looked up in
-// Windows-1251 too, so Cyrillic goes out as the tables' Latin look-alikes rather than as "?".
+// Windows-1252 otherwise. In Baudot with the English alphabet a Cyrillic letter, which Windows-1252 lacks,
+// becomes its Latin look-alike (EnglishLookAlikeOf) rather than "?".
 std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode);
 
 // `bytes` queued straight into the transmitter, without the input pane (no line-end normalisation, no NUL

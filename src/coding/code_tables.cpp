@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -95,10 +97,25 @@ constexpr TxRow kCyrillicRows[] = {
 // Ё and ё are sent as Е.
 constexpr TxRow kYoRows[] = {{0xA8, 1, L}, {0xB8, 1, L}};
 
-// The Swedish variant's differences (Windows-1252): Ä Å Ö in the figures shift, × and ÷ as ".", and no Ё.
+// The English and Swedish alphabets take Windows-1252 text, whose bytes 80..FF they have no codes for (the
+// Swedish letters below apart): each goes out spelled in ASCII. Letters as their base letter (the ligatures
+// and ß, Þ as two), quotation marks, dashes, the ellipsis and the no-break space as their ASCII forms, the
+// euro sign as EUR, the soft hyphen as "-"; "?" for everything else. Indexed by byte - 0x80.
+constexpr std::array<std::string_view, 128> kLatinSpellings = {
+    "EUR", "?", "'", "f",  "\"", "...", "?",  "?", "?", "?", "S", "'",  "OE", "?", "Z",  "?",   // 80..8F
+    "?",   "'", "'", "\"", "\"", "?",   "-",  "-", "?", "?", "s", "'",  "oe", "?", "z",  "Y",   // 90..9F
+    " ",   "?", "?", "?",  "?",  "?",   "?",  "?", "?", "?", "a", "\"", "?",  "-", "?",  "?",   // A0..AF
+    "?",   "?", "?", "?",  "'",  "?",   "?",  "?", "?", "?", "o", "\"", "?",  "?", "?",  "?",   // B0..BF
+    "A",   "A", "A", "A",  "A",  "A",   "AE", "C", "E", "E", "E", "E",  "I",  "I", "I",  "I",   // C0..CF
+    "D",   "N", "O", "O",  "O",  "O",   "O",  "?", "O", "U", "U", "U",  "U",  "Y", "TH", "ss",  // D0..DF
+    "a",   "a", "a", "a",  "a",  "a",   "ae", "c", "e", "e", "e", "e",  "i",  "i", "i",  "i",   // E0..EF
+    "d",   "n", "o", "o",  "o",  "o",   "o",  "?", "o", "u", "u", "u",  "u",  "y", "th", "y",   // F0..FF
+};
+
+// The letters the Swedish alphabet has codes of its own for, in its figures shift: Ä, Å, Ö (Windows-1252),
+// capital and small.
 constexpr TxRow kSwedishRows[] = {
-    {0xA8, 0, F},  {0xB8, 0, F},  {0xC4, 26, F}, {0xE4, 26, F}, {0xC5, 13, F},
-    {0xE5, 13, F}, {0xD6, 20, F}, {0xF6, 20, F}, {0xD7, 28, F}, {0xF7, 28, F},
+    {0xC4, 26, F}, {0xE4, 26, F}, {0xC5, 13, F}, {0xE5, 13, F}, {0xD6, 20, F}, {0xF6, 20, F},
 };
 
 using TxTable = std::array<TxEntry, 256>;
@@ -117,10 +134,10 @@ constexpr int CodeInColumn(char c, bool figures) {
   return 0;
 }
 
-constexpr TxTable BuildEnglishRussianTable() {
+// Bytes 00..7F, the same in every alphabet.
+constexpr TxTable BuildAsciiTable() {
   TxTable table{};
   for (int b = 0x00; b < 0x20; ++b) table[b] = {28, F};  // control bytes print "." in figures
-  for (int b = 0x80; b < 0xC0; ++b) table[b] = {0, F};   // nothing printable: sent as NIL
   ApplyRows(table, kAsciiRows);
   for (char c = 'A'; c <= 'Z'; ++c) {
     const TxEntry letter{static_cast<uint8_t>(CodeInColumn(c, false)), L};
@@ -129,25 +146,55 @@ constexpr TxTable BuildEnglishRussianTable() {
   }
   for (char c = '0'; c <= '9'; ++c)
     table[static_cast<uint8_t>(c)] = {static_cast<uint8_t>(CodeInColumn(c, true)), F};
+  return table;
+}
+
+constexpr TxTable BuildRussianTable() {
+  TxTable table = BuildAsciiTable();
+  for (int b = 0x80; b < 0xC0; ++b) table[b] = {0, F};  // nothing printable: sent as NIL
   ApplyRows(table, kYoRows);
   ApplyRows(table, kCyrillicRows);
   for (int b = 0xE0; b <= 0xFF; ++b) table[b] = table[b - 0x20];
   return table;
 }
 
+// A byte above 7F takes the code of its spelling's first character; the transmit pump sends the whole
+// spelling (TxSpellingOf), so this only decides what a byte queued on its own becomes.
+constexpr TxTable BuildEnglishTable() {
+  TxTable table = BuildAsciiTable();
+  for (int b = 0x80; b <= 0xFF; ++b) table[b] = table[static_cast<uint8_t>(kLatinSpellings[b - 0x80][0])];
+  return table;
+}
+
 constexpr TxTable BuildSwedishTable() {
-  TxTable table = BuildEnglishRussianTable();
+  TxTable table = BuildEnglishTable();
   ApplyRows(table, kSwedishRows);
   return table;
 }
 
-constexpr TxTable kTxEnglishRussian = BuildEnglishRussianTable();
+constexpr TxTable kTxEnglish = BuildEnglishTable();
+constexpr TxTable kTxRussian = BuildRussianTable();
 constexpr TxTable kTxSwedish = BuildSwedishTable();
 
-static_assert(kTxEnglishRussian['Q'].code == 23 && kTxEnglishRussian['9'].code == 24);
+static_assert(kTxEnglish['Q'].code == 23 && kTxEnglish['9'].code == 24);
+static_assert(kTxEnglish[0xC9].code == kTxEnglish['E'].code && kTxRussian[0xC9].code == kTxEnglish['J'].code);
 
 const TxTable& TxTableFor(int alphabet) {
-  return alphabet == kAlphabetSwedish ? kTxSwedish : kTxEnglishRussian;
+  switch (alphabet) {
+    case kAlphabetRussian:
+      return kTxRussian;
+    case kAlphabetSwedish:
+      return kTxSwedish;
+    default:
+      return kTxEnglish;
+  }
+}
+
+constexpr bool IsSwedishLetter(int byte) {
+  for (const TxRow& row : kSwedishRows) {
+    if (row.byte == byte) return true;
+  }
+  return false;
 }
 
 constexpr uint8_t kBackspace = 0x08;
@@ -212,6 +259,26 @@ int TxCodeFor(int entry, const Settings& settings) {
       if (entry >= 0 && entry <= 255) return TxTableFor(settings.TtyAlphabet)[entry].code;
       return 28;
   }
+}
+
+std::string_view TxSpellingOf(int byte, int alphabet) {
+  if (alphabet == kAlphabetRussian || byte < 0x80 || byte > 0xFF) return {};
+  if (alphabet == kAlphabetSwedish && IsSwedishLetter(byte)) return {};
+  return kLatinSpellings[byte - 0x80];
+}
+
+int EnglishLookAlikeOf(int cp1251Byte) {
+  const bool cyrillic =
+      (cp1251Byte >= 0xC0 && cp1251Byte <= 0xFF) || cp1251Byte == 0xA8 || cp1251Byte == 0xB8;
+  if (!cyrillic) return 0;
+  const TxEntry wanted = kTxRussian[cp1251Byte];
+  // Printable characters first; only Ю needs a control byte (BEL, the one byte with its code and shift).
+  for (const auto& [first, last] : {std::pair{0x20, 0x7E}, std::pair{0x01, 0x1F}}) {
+    for (int b = first; b <= last; ++b) {
+      if (kTxEnglish[b].code == wanted.code && kTxEnglish[b].shift == wanted.shift) return b;
+    }
+  }
+  return 0;
 }
 
 }  // namespace velmora

@@ -1,10 +1,12 @@
 // Baudot code tables of the three alphabets and the letters/figures shift state in both directions. The
 // receive side turns 5-bit codes into text bytes; the transmit side gives each byte its code and shift class,
 // and the synthesiser inserts shift codes (shift insertion itself lives with the synthesiser's entry
-// selection). In the ASCII modes no table is used. Main thread only.
+// selection). Russian text is Windows-1251, English and Swedish text Windows-1252. In the ASCII modes no
+// table is used. Main thread only.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/settings.h"
 
@@ -45,5 +47,16 @@ TxShift TxShiftClassOf(int entry, int alphabet);
 
 // What goes on the line for one queue entry in the current mode: a 5-bit code in Baudot, a byte in ASCII.
 int TxCodeFor(int entry, const Settings& settings);
+
+// The characters a Baudot transmission in `alphabet` sends for a text byte it has no code for: in the English
+// and Swedish alphabets (Windows-1252 text) a byte above 7F goes out spelled in ASCII ("E" for É, "ss" for ß,
+// "?" where nothing fits). Empty when the byte goes out as it is: ASCII, Å Ä Ö in the Swedish alphabet, and
+// every byte in the Russian alphabet (Windows-1251, whose letters have codes or Latin look-alikes).
+std::string_view TxSpellingOf(int byte, int alphabet);
+
+// The byte the English alphabet sends with the code and shift the Russian alphabet gives a Windows-1251
+// Cyrillic letter (Ж V, Я Q, Ч 4, Ю BEL); 0 for any other byte. Lets Cyrillic written in the English
+// alphabet, whose text is Windows-1252, go out as the Latin look-alikes.
+int EnglishLookAlikeOf(int cp1251Byte);
 
 }  // namespace velmora

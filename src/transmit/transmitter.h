@@ -172,6 +172,7 @@ class Transmitter : public AudioOutputClient {
   bool MoreTextMayCome() const;
   bool HoldUnfinishedWord(const std::string& text) const;
   void TakeCharacter(const std::string& text);
+  void PushSpelled(unsigned char c);
   void FeedPendingText();
   void InsertAtCaret(const std::string& text);
   void AppendAtEnd(const std::string& text, bool caretToEnd);

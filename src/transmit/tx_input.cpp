@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "transmit/dial_plan.h"
@@ -192,9 +193,20 @@ void Transmitter::TakeCharacter(const std::string& text) {
     input_.ColourSent(sentPointer_ + 1);
     ++sentPointer_;
     if (IsAsciiMode() && c == ' ') PushTxCode(0);
-    PushTxCode(static_cast<unsigned char>(c));
+    PushSpelled(static_cast<unsigned char>(c));
   }
   KeepCaretAtSendPoint();
+}
+
+void Transmitter::PushSpelled(unsigned char c) {
+  // In Baudot a character the alphabet has no code for goes out spelled with ones it has (É as E, ß as SS).
+  const bool baudot = IsFskMode() && !IsAsciiMode();
+  const std::string_view spelling = baudot ? TxSpellingOf(c, settings_.TtyAlphabet) : std::string_view();
+  if (spelling.empty()) {
+    PushTxCode(c);
+    return;
+  }
+  for (const char s : spelling) PushTxCode(static_cast<unsigned char>(s));
 }
 
 // ---- The sent echo ----

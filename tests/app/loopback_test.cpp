@@ -27,6 +27,14 @@ const LoopCase kLoopCases[] = {
     // Windows-1252: the three Swedish letters sent in figures shift.
     {"BaudotSwedish", kModeBaudot, kAlphabetSwedish, "H\xC4LSNINGAR FR\xC5N \xD6STER\r",
      "H\xC4LSNINGAR FR\xC5N \xD6STER\r\n"},
+    // Windows-1252 letters the alphabet has no code for go out as their base letters, "?" where none fits;
+    // Swedish keeps its own three.
+    {"BaudotEnglishAccented", kModeBaudot, kAlphabetEnglish,
+     "CAF\xC9 NA\xCFVE \xDC"
+     "BER \xDF \xC6 \xA9\r",
+     "CAFE NAIVE UBER SS AE ?\r\n"},
+    {"BaudotSwedishAccented", kModeBaudot, kAlphabetSwedish, "\xC5\xC4\xD6 \xC9\xDC\xDF \xF8\r",
+     "\xC5\xC4\xD6 EUSS O\r\n"},
     {"Ascii7", kModeAscii7, kAlphabetEnglish, "Hello, World! {x=1}\r", "Hello, World! {x=1}\r\n"},
     {"Ascii8", kModeAscii8, kAlphabetEnglish, "caf\xE9 na\xEFve \xA9 2026\r",
      "caf\xE9 na\xEFve \xA9 2026\r\n"},

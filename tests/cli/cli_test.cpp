@@ -128,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         // figures for the letters only the Russian figures shift has); Swedish keeps to its code page.
         LoopbackCase{"EnglishSendsCyrillicAsLookAlikes", "", "ЖЯ ЧШЩЭЮ?", "VQ 4&#!*?", ""},
         LoopbackCase{"SwedishSendsCyrillicAsQuestionMarks", "--alphabet swedish", "ЖÅ", "?Å", ""},
+        // Latin letters the alphabet lacks go out as their base letters; Swedish keeps its own three.
+        LoopbackCase{"EnglishSendsAccentedLettersAsBaseLetters", "", "CAFÉ NAÏVE ÜBER ß Ø",
+                     "CAFE NAIVE UBER SS O", ""},
+        LoopbackCase{"SwedishKeepsItsOwnLettersAndSpellsTheRest", "--alphabet swedish", "ÅÄÖ É Ü", "ÅÄÖ E U",
+                     ""},
         LoopbackCase{"Ascii8SendsCyrillicAsQuestionMarks", "--mode ascii8", "Жa", "?a", ""},
         // The text is typed into the input pane, so its macro tokens act (the session's clock starts on
         // 1 January 2026).

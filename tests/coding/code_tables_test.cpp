@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -111,7 +112,7 @@ struct TxCase {
 };
 
 TEST(TxCodeFor, TableOfTransmittedEntries) {
-  constexpr int E = kAlphabetEnglish, S = kAlphabetSwedish, B = kModeBaudot;
+  constexpr int E = kAlphabetEnglish, R = kAlphabetRussian, S = kAlphabetSwedish, B = kModeBaudot;
   constexpr TxShift Lt = TxShift::Letters, Fg = TxShift::Figures;
   const TxCase cases[] = {
       // Characters the alphabet cannot show go out as the figures code 28 (received as ".").
@@ -132,35 +133,42 @@ TEST(TxCodeFor, TableOfTransmittedEntries) {
       {E, B, ';', 14, Fg},
       {E, B, '`', 13, Fg},
       {E, B, '_', 3, Fg},
-      // Cyrillic in the English alphabet: Latin look-alikes, and Ч Ш Щ Э Ю as the figures 4 & # ! *.
-      {E, B, 0xC6, 30, Lt},
-      {E, B, 0xDF, 23, Lt},
-      {E, B, 0xE6, 30, Lt},
-      {E, B, 0xFF, 23, Lt},
-      {E, B, 0xD7, 10, Fg},
-      {E, B, 0xD8, 26, Fg},
-      {E, B, 0xD9, 20, Fg},
-      {E, B, 0xDD, 13, Fg},
-      {E, B, 0xDE, 11, Fg},
-      {E, B, 0xDA, 29, Lt},
-      {E, B, 0xA8, 1, Lt},
-      {E, B, 0xB8, 1, Lt},
-      {E, B, 0x9A, 0, Fg},
-      {E, B, 0xC4, 9, Lt},
-      // The Swedish variant.
+      // Cyrillic (Windows-1251) in the Russian alphabet: Latin look-alikes, Ч Ш Щ Э Ю in figures, Ё as Е;
+      // the other bytes 80..BF as NIL.
+      {R, B, 0xC6, 30, Lt},
+      {R, B, 0xDF, 23, Lt},
+      {R, B, 0xE6, 30, Lt},
+      {R, B, 0xFF, 23, Lt},
+      {R, B, 0xD7, 10, Fg},
+      {R, B, 0xD8, 26, Fg},
+      {R, B, 0xD9, 20, Fg},
+      {R, B, 0xDD, 13, Fg},
+      {R, B, 0xDE, 11, Fg},
+      {R, B, 0xDA, 29, Lt},
+      {R, B, 0xA8, 1, Lt},
+      {R, B, 0xB8, 1, Lt},
+      {R, B, 0x9A, 0, Fg},
+      {R, B, 0xC4, 9, Lt},
+      // Windows-1252 in the English alphabet: the code of the first letter of the spelling.
+      {E, B, 0xC9, 1, Lt},   // É as E
+      {E, B, 0xC4, 3, Lt},   // Ä as A
+      {E, B, 0xDF, 5, Lt},   // ß as S(S)
+      {E, B, 0xC6, 3, Lt},   // Æ as A(E)
+      {E, B, 0xFC, 7, Lt},   // ü as u
+      {E, B, 0xA8, 25, Fg},  // ¨ as ?
+      {E, B, 0x9A, 5, Lt},   // š as s
+      // The Swedish alphabet: Ä Å Ö in figures, the other Windows-1252 letters as in English.
       {S, B, 0xC4, 26, Fg},
       {S, B, 0xE4, 26, Fg},
       {S, B, 0xC5, 13, Fg},
       {S, B, 0xE5, 13, Fg},
       {S, B, 0xD6, 20, Fg},
       {S, B, 0xF6, 20, Fg},
-      {S, B, 0xD7, 28, Fg},
-      {S, B, 0xF7, 28, Fg},
-      {S, B, 0xA8, 0, Fg},
-      {S, B, 0xB8, 0, Fg},
-      {S, B, 0xC0, 3, Lt},
-      {S, B, 0xC1, 25, Lt},
-      {S, B, 0xE9, 11, Lt},
+      {S, B, 0xD7, 25, Fg},  // × as ?
+      {S, B, 0xC0, 3, Lt},   // À as A
+      {S, B, 0xC1, 3, Lt},   // Á as A
+      {S, B, 0xE9, 1, Lt},   // é as e
+      {S, B, 0xDC, 7, Lt},   // Ü as U
       // Markers and values outside the byte range.
       {E, B, MarkLetters, 31, Fg},
       {E, B, MarkFigures, 27, Fg},
@@ -191,6 +199,41 @@ TEST(TxCodeFor, TableOfTransmittedEntries) {
       EXPECT_EQ(TxShiftClassOf(c.entry, c.alphabet), c.shift);
     }
   }
+}
+
+// The English and Swedish alphabets carry Windows-1252 text: a letter they have no code for goes out as its
+// base letter (two for the ligatures and ß), "?" where nothing fits; the Swedish letters and the Russian
+// alphabet's Windows-1251 bytes go out as they are (an empty spelling).
+TEST(TxSpellingOf, TableOfSpelledBytes) {
+  constexpr int E = kAlphabetEnglish, R = kAlphabetRussian, S = kAlphabetSwedish;
+  const struct {
+    int alphabet;
+    int byte;
+    std::string_view spelling;
+  } cases[] = {
+      {E, 0xC9, "E"},  {E, 0xE9, "e"},  {E, 0xDC, "U"},   {E, 0xDF, "ss"}, {E, 0xC6, "AE"},  {E, 0xE6, "ae"},
+      {E, 0xD8, "O"},  {E, 0xF8, "o"},  {E, 0xC5, "A"},   {E, 0xD6, "O"},  {E, 0xCF, "I"},   {E, 0xD1, "N"},
+      {E, 0xDE, "TH"}, {E, 0x8C, "OE"}, {E, 0x8A, "S"},   {E, 0x9F, "Y"},  {E, 0xFF, "y"},   {E, 0x93, "\""},
+      {E, 0x92, "'"},  {E, 0x96, "-"},  {E, 0x85, "..."}, {E, 0xA0, " "},  {E, 0x80, "EUR"}, {E, 0xD7, "?"},
+      {E, 0xA9, "?"},  {E, 0x81, "?"},  {E, 'A', ""},     {E, 0x7F, ""},   {S, 0xC5, ""},    {S, 0xE5, ""},
+      {S, 0xC4, ""},   {S, 0xE4, ""},   {S, 0xD6, ""},    {S, 0xF6, ""},   {S, 0xC9, "E"},   {S, 0xDC, "U"},
+      {S, 0xDF, "ss"}, {S, 0xC6, "AE"}, {S, 0xD8, "O"},   {S, 0xC1, "A"},  {R, 0xC9, ""},    {R, 0xDF, ""},
+      {R, 0xA8, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "alphabet " << c.alphabet << " byte " << c.byte);
+    EXPECT_EQ(TxSpellingOf(c.byte, c.alphabet), c.spelling);
+  }
+}
+
+// Cyrillic written in the English alphabet goes out as the byte with the same code and shift.
+TEST(EnglishLookAlikeOf, CyrillicLettersOnly) {
+  const struct {
+    int byte;
+    int lookAlike;
+  } cases[] = {{0xC6, 'V'},  {0xFF, 'Q'}, {0xD7, '4'}, {0xD8, '&'}, {0xD9, '#'}, {0xDD, '!'},
+               {0xDE, 0x07}, {0xDA, 'X'}, {0xA8, 'E'}, {'A', 0},    {0xA9, 0},   {0x80, 0}};
+  for (const auto& c : cases) EXPECT_EQ(EnglishLookAlikeOf(c.byte), c.lookAlike) << "byte " << c.byte;
 }
 
 TEST(TxCodeFor, BackspaceIsNilOnlyWhenNilAsBackspaceIsOn) {
