@@ -29,8 +29,9 @@ CivilTime CivilFromSeconds(int64_t seconds) {
 
 }  // namespace
 
-EngineDriver::EngineDriver(const Settings& settings)
-    : engine_(EnginePorts{*this, messages_, status_, *this, rx_, sent_, input_, output_, controls_},
+EngineDriver::EngineDriver(const Settings& settings, ClockPort* civilTime)
+    : civilTime_(civilTime),
+      engine_(EnginePorts{*this, messages_, status_, *this, rx_, sent_, input_, output_, controls_},
               settings) {
   engine_.Start();
 }
@@ -141,14 +142,22 @@ void EngineDriver::Type(std::string_view keys) {
 }
 
 CivilTime EngineDriver::LocalNow() {
+  if (civilTime_ != nullptr) return civilTime_->LocalNow();
   return CivilFromSeconds(nowMs_ / 1000);
 }
 
 CivilTime EngineDriver::UtcNow() {
+  if (civilTime_ != nullptr) return civilTime_->UtcNow();
   return CivilFromSeconds(nowMs_ / 1000 + kUtcOffsetSeconds);
 }
 
+int EngineDriver::StandardBiasMinutes() {
+  if (civilTime_ != nullptr) return civilTime_->StandardBiasMinutes();
+  return kUtcOffsetSeconds / 60;
+}
+
 std::string EngineDriver::ShortDate(const CivilTime& date) {
+  if (civilTime_ != nullptr) return civilTime_->ShortDate(date);
   char text[16];
   std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day, date.month, date.year);
   return text;
@@ -162,22 +171,75 @@ int64_t TransmissionBoundMs(size_t bytes) {
   return 20000 + static_cast<int64_t>(bytes) * 1000;
 }
 
+// Raw bytes are kept this many entries ahead of the synthesiser: far more than one 10 ms step of virtual time
+// consumes (a character lasts at least 130 ms), so the queue never runs dry and the transmission never idles
+// into its end before the last byte, yet well below the queue's 1023 entries.
+constexpr int kRawQueueAhead = 64;
+
+// Collects played samples in memory.
+class CollectingSink : public SampleSink {
+ public:
+  bool TakeSamples(std::span<const int16_t> samples) override {
+    all.insert(all.end(), samples.begin(), samples.end());
+    return true;
+  }
+  std::vector<int16_t> all;
+};
+
+// Runs until the transmission has ended, the bound has passed or the sink has failed; whether it ended with
+// every sample taken.
+bool RunToEnd(EngineDriver& driver, int64_t maxMs) {
+  const Transmitter& tx = driver.transmitter();
+  const MemoryAudioOutput& output = driver.output();
+  driver.RunUntil([&] { return tx.State() == TxState::Off || output.SinkRefused(); }, maxMs);
+  return driver.RunUntilTxOff(0) && !output.SinkRefused();
+}
+
 }  // namespace
 
-std::vector<int16_t> TransmitTextToSamples(const Settings& settings, std::string_view text) {
-  EngineDriver driver(settings);
+bool TransmitText(const Settings& settings, std::string_view text, SampleSink& sink, ClockPort* civilTime) {
+  EngineDriver driver(settings, civilTime);
+  driver.output().SetSampleSink(&sink);
   Transmitter& tx = driver.transmitter();
   tx.InsertText(std::string(text));
   if (tx.State() == TxState::Off) tx.TxOn();
-  if (!driver.RunUntilTxOff(TransmissionBoundMs(text.size()))) return {};
-  return driver.output().Samples();
+  return RunToEnd(driver, TransmissionBoundMs(text.size()));
+}
+
+bool TransmitDial(const Settings& settings, std::string_view number, SampleSink& sink) {
+  EngineDriver driver(settings);
+  driver.output().SetSampleSink(&sink);
+  driver.transmitter().Dial(number);
+  return RunToEnd(driver, TransmissionBoundMs(number.size()));
+}
+
+bool TransmitBytes(const Settings& settings, std::string_view bytes, SampleSink& sink) {
+  EngineDriver driver(settings);
+  driver.output().SetSampleSink(&sink);
+  Transmitter& tx = driver.transmitter();
+  tx.TxOn();
+  const int64_t boundMs = TransmissionBoundMs(bytes.size());
+  size_t next = 0;
+  for (int64_t elapsedMs = 0; next < bytes.size(); elapsedMs += EngineDriver::kStepMs) {
+    while (next < bytes.size() && tx.CodeQueue().Count() < kRawQueueAhead) {
+      tx.PushTxCode(static_cast<unsigned char>(bytes[next++]));
+    }
+    driver.RunFor(EngineDriver::kStepMs);
+    if (tx.State() == TxState::Off || elapsedMs > boundMs || driver.output().SinkRefused()) return false;
+  }
+  return RunToEnd(driver, boundMs);
+}
+
+std::vector<int16_t> TransmitTextToSamples(const Settings& settings, std::string_view text) {
+  CollectingSink sink;
+  if (!TransmitText(settings, text, sink)) return {};
+  return std::move(sink.all);
 }
 
 std::vector<int16_t> TransmitDialToSamples(const Settings& settings, std::string_view number) {
-  EngineDriver driver(settings);
-  driver.transmitter().Dial(number);
-  if (!driver.RunUntilTxOff(TransmissionBoundMs(number.size()))) return {};
-  return driver.output().Samples();
+  CollectingSink sink;
+  if (!TransmitDial(settings, number, sink)) return {};
+  return std::move(sink.all);
 }
 
 }  // namespace velmora

@@ -2,8 +2,9 @@
 // window's message loop, a virtual clock for time (sleeping advances it and runs the 100 ms timer ticks that
 // fall due), and a MemoryAudioOutput plays each written block in n / rate seconds of that virtual time. A
 // whole session therefore runs as fast as the machine computes it, and the same input always gives the same
-// samples. The command-line tool uses TransmitTextToSamples and TransmitDialToSamples; the tests drive
-// sessions directly.
+// samples. The date and time tokens read the virtual clock too, unless the driver is given another source of
+// civil time (the command-line tool gives the system's). The command-line tool uses TransmitText and
+// TransmitDial, which hand the samples on as they are played; the tests drive sessions directly.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,9 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   static constexpr int kStepMs = 10;   // virtual time advances in steps of this size
   static constexpr int kTickMs = 100;  // Timer1
 
-  explicit EngineDriver(const Settings& settings = Settings{});
+  // `civilTime`, when given, answers LocalNow, UtcNow, StandardBiasMinutes and ShortDate in place of the
+  // virtual clock (its TickMs and SleepMs are not used); it must outlive the driver.
+  explicit EngineDriver(const Settings& settings = Settings{}, ClockPort* civilTime = nullptr);
   EngineDriver(const EngineDriver&) = delete;
   EngineDriver& operator=(const EngineDriver&) = delete;
 
@@ -95,12 +98,13 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   void PostMessage(int message) override;
   void ProcessMessagesOnce() override;
 
-  // ClockPort: virtual time, starting at 2026-01-01 00:00:00 local time, UTC one hour behind.
+  // ClockPort: virtual time, starting at 2026-01-01 00:00:00 local time, UTC one hour behind (or the civil
+  // time source's answers).
   int64_t TickMs() override { return nowMs_; }
   void SleepMs(int milliseconds) override { Advance(milliseconds, false); }
   CivilTime LocalNow() override;
   CivilTime UtcNow() override;
-  int StandardBiasMinutes() override { return -60; }
+  int StandardBiasMinutes() override;
   std::string ShortDate(const CivilTime& date) override;
 
   int PendingMessages() const;
@@ -119,6 +123,7 @@ class EngineDriver : public MainWindowPort, public ClockPort {
   MemoryTextPane sent_;
   MemoryTextPane input_;
   MemoryAudioOutput output_;
+  ClockPort* civilTime_;
   mutable std::mutex pendingLock_;
   std::deque<int> pending_;
   int64_t nowMs_ = 0;
@@ -127,12 +132,23 @@ class EngineDriver : public MainWindowPort, public ClockPort {
 };
 
 // One whole transmission of `text` (typed into the input pane, TX on, run until it ends by itself after the
-// text) in the mode, speed and rates of `settings`; returns the samples the sound card would play, at 48000
-// Hz when settings.Decimator is 4 and 11025 Hz otherwise. Empty when the transmission did not end within a
-// bound proportional to the text.
-std::vector<int16_t> TransmitTextToSamples(const Settings& settings, std::string_view text);
+// text) in the mode, speed and rates of `settings`. The samples the sound card would play, at 48000 Hz when
+// settings.Decimator is 4 and 11025 Hz otherwise, go to `sink` block by block as they are played, so memory
+// does not grow with the length of the transmission. Returns false when the transmission did not end within
+// a bound proportional to the text. `civilTime` as for EngineDriver.
+bool TransmitText(const Settings& settings, std::string_view text, SampleSink& sink,
+                  ClockPort* civilTime = nullptr);
 
 // One dial command for `number` (the dial field's text), run until the transmission ends; as above.
+bool TransmitDial(const Settings& settings, std::string_view number, SampleSink& sink);
+
+// `bytes` queued straight into the transmitter, past the input pane (no line-end normalisation, no NUL before
+// spaces, no tokens), and played to the end; as above.
+bool TransmitBytes(const Settings& settings, std::string_view bytes, SampleSink& sink);
+
+// The same, collected into memory (empty when the transmission did not end in time): for tests and short
+// recordings.
+std::vector<int16_t> TransmitTextToSamples(const Settings& settings, std::string_view text);
 std::vector<int16_t> TransmitDialToSamples(const Settings& settings, std::string_view number);
 
 }  // namespace velmora

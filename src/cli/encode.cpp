@@ -2,30 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "app/engine_driver.h"
 #include "coding/code_tables.h"
 #include "core/charset.h"
 #include "core/wav_writer.h"
+#include "platform/system_clock.h"
 
 namespace velmora::cli {
 
 namespace {
 
-// Raw bytes are kept this many entries ahead of the synthesiser: far more than one 10 ms step of virtual time
-// consumes (a character lasts at least 130 ms), so the queue never runs dry and the transmission never idles
-// into its end before the last byte, yet well below the queue's 1023 entries.
-constexpr int kRawQueueAhead = 64;
-
-// Virtual time allowed for a raw transmission: its lead-in and end, plus a second per byte (the longest
-// character, ASCII-8 at 45.45 baud, lasts 220 ms).
-int64_t RawBoundMs(size_t bytes) {
-  return 20000 + static_cast<int64_t>(bytes) * 1000;
-}
-
 bool ReadAll(std::FILE* in, std::string& text) {
-  char buffer[4096];
+  char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
   return !std::ferror(in);
@@ -38,39 +30,56 @@ bool ReadText(const Options& options, std::FILE* in, std::FILE* err, std::string
     return true;
   }
   const bool fromFile = !options.textFile.empty();
-  struct stat info {};
+  const char* name = fromFile ? options.textFile.c_str() : "standard input";
   std::FILE* source = fromFile ? std::fopen(options.textFile.c_str(), "rb") : in;
-  const bool isDirectory =
-      fromFile && source != nullptr && fstat(fileno(source), &info) == 0 && S_ISDIR(info.st_mode);
-  const bool ok = source != nullptr && !isDirectory && ReadAll(source, text);
+  int error = source == nullptr ? errno : 0;
+  struct stat info {};
+  if (error == 0 && fstat(fileno(source), &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (error == 0 && !ReadAll(source, text)) error = errno;
   if (fromFile && source != nullptr) std::fclose(source);
-  if (!ok) {
-    std::fprintf(err, "velmora-cli: %s: cannot read the text\n",
-                 fromFile ? options.textFile.c_str() : "standard input");
-  }
-  return ok;
+  if (error != 0)
+    std::fprintf(err, "velmora-cli: %s: cannot read the text (%s)\n", name, std::strerror(error));
+  return error == 0;
 }
 
 int NominalRate(const Options& options) {
   return options.nominalHz != 0 ? options.nominalHz : 11025;
 }
 
-// Writes the samples as a 16-bit mono WAV file at the nominal rate; the exit status.
-int WriteRecording(const Options& options, const std::vector<int16_t>& samples, std::FILE* err) {
-  if (samples.empty()) {
-    std::fprintf(err, "velmora-cli: the transmission did not end\n");
-    return 1;
-  }
+// Hands each played block straight on to the WAV file; refuses more once a write has failed, which stops
+// the transmission.
+class WavFileSink : public SampleSink {
+ public:
+  explicit WavFileSink(WavWriter& writer) : writer_(writer) {}
+  bool TakeSamples(std::span<const int16_t> samples) override { return writer_.Write(samples); }
+
+ private:
+  WavWriter& writer_;
+};
+
+// Opens the output, runs `transmit` into it and closes it; the exit status, after a message on failure. A
+// recording that fails part way keeps what was written, with a valid header.
+template <typename Transmit>
+int Record(const Options& options, std::FILE* err, Transmit transmit) {
   WavWriter writer;
   const bool toStdout = options.output == "-";
+  const char* name = toStdout ? "standard output" : options.output.c_str();
   const uint32_t rate = static_cast<uint32_t>(NominalRate(options));
   if (!(toStdout ? writer.OpenStream(stdout, rate) : writer.Open(options.output, rate))) {
-    std::fprintf(err, "velmora-cli: %s: cannot create the file\n", options.output.c_str());
+    std::fprintf(err, "velmora-cli: %s: cannot create the file (%s)\n", name,
+                 std::strerror(writer.ErrorNumber()));
     return 1;
   }
-  writer.Write(std::span<const int16_t>(samples));
-  if (!writer.Close()) {
-    std::fprintf(err, "velmora-cli: %s: cannot write the file\n", options.output.c_str());
+  WavFileSink sink(writer);
+  const bool ended = transmit(sink);
+  const bool written = writer.Close();
+  if (!written) {
+    std::fprintf(err, "velmora-cli: %s: cannot write the file (%s)\n", name,
+                 std::strerror(writer.ErrorNumber()));
+    return 1;
+  }
+  if (!ended) {
+    std::fprintf(err, "velmora-cli: the transmission did not end\n");
     return 1;
   }
   return 0;
@@ -96,33 +105,23 @@ std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode) {
   return bytes;
 }
 
-std::vector<int16_t> TransmitBytesToSamples(const Settings& settings, std::string_view bytes) {
-  EngineDriver driver(settings);
-  Transmitter& tx = driver.transmitter();
-  tx.TxOn();
-  size_t next = 0;
-  for (int64_t elapsedMs = 0; next < bytes.size(); elapsedMs += EngineDriver::kStepMs) {
-    while (next < bytes.size() && tx.CodeQueue().Count() < kRawQueueAhead) {
-      tx.PushTxCode(static_cast<unsigned char>(bytes[next++]));
-    }
-    driver.RunFor(EngineDriver::kStepMs);
-    if (tx.State() == TxState::Off || elapsedMs > RawBoundMs(bytes.size())) return {};
-  }
-  if (!driver.RunUntilTxOff(RawBoundMs(bytes.size()))) return {};
-  return driver.output().Samples();
-}
-
 int RunEncode(const Options& options, std::FILE* in, std::FILE* err) {
   std::string input;
   if (!ReadText(options, in, err, input)) return 1;
   const Settings settings = TransmitSettings(options);
-  if (options.raw) return WriteRecording(options, TransmitBytesToSamples(settings, input), err);
-  const std::string text = TextToPaneBytes(input, options.alphabet, options.mode);
-  return WriteRecording(options, TransmitTextToSamples(settings, text), err);
+  if (options.raw) {
+    return Record(options, err, [&](SampleSink& sink) { return TransmitBytes(settings, input, sink); });
+  }
+  std::string text = TextToPaneBytes(input, options.alphabet, options.mode);
+  input = std::string();  // only the converted text is needed from here on
+  // Date and time tokens give the moment the recording is made, in the user's time zone and date format.
+  SystemClock clock;
+  return Record(options, err, [&](SampleSink& sink) { return TransmitText(settings, text, sink, &clock); });
 }
 
 int RunDial(const Options& options, std::FILE* err) {
-  return WriteRecording(options, TransmitDialToSamples(TransmitSettings(options), *options.text), err);
+  const Settings settings = TransmitSettings(options);
+  return Record(options, err, [&](SampleSink& sink) { return TransmitDial(settings, *options.text, sink); });
 }
 
 }  // namespace velmora::cli

@@ -1,14 +1,14 @@
 // velmora-cli encode and dial: the recording of one whole transmission, made by the program's own
 // transmitter. The text is typed into the input pane of an engine run on virtual time (app/engine_driver.h),
 // so the pump, the macro tokens and the synthesiser treat it exactly as they treat typed text, and the file
-// holds every sample the sound card would have played. Called by main; the helpers are public for the tests.
+// holds every sample the sound card would have played. The file is written block by block as the transmitter
+// plays it, so memory stays small for any length of text. Called by main; the helpers are public for the
+// tests.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/options.h"
 #include "core/settings.h"
@@ -23,10 +23,6 @@ Settings TransmitSettings(const Options& options);
 // Windows-1252 otherwise. In Baudot with the English alphabet a Cyrillic letter, which Windows-1252 lacks,
 // becomes its Latin look-alike (EnglishLookAlikeOf) rather than "?".
 std::string TextToPaneBytes(std::string_view utf8, int alphabet, int mode);
-
-// `bytes` queued straight into the transmitter, without the input pane (no line-end normalisation, no NUL
-// before spaces, no tokens), and played to the end; empty when the transmission did not end in time.
-std::vector<int16_t> TransmitBytesToSamples(const Settings& settings, std::string_view bytes);
 
 // Return the exit status: 0 written, 1 a file could not be read or written (or the transmission never ended).
 int RunEncode(const Options& options, std::FILE* in, std::FILE* err);

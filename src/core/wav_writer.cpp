@@ -1,7 +1,10 @@
 #include "core/wav_writer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace velmora {
 
@@ -25,7 +28,10 @@ void PutLe32(uint8_t* p, uint32_t v) {
 bool WavWriter::Open(const std::string& fileName, uint32_t sampleRateHz) {
   Close();
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    errorNumber_ = errno;
+    return false;
+  }
   if (!OpenStream(file, sampleRateHz)) {
     std::fclose(file);
     return false;
@@ -40,13 +46,25 @@ bool WavWriter::OpenStream(std::FILE* stream, uint32_t sampleRateHz) {
   file_ = stream;
   ownsFile_ = false;
   failed_ = false;
+  errorNumber_ = 0;
   rateHz_ = sampleRateHz;
   samples_ = 0;
+  // Writes to a stream opened for appending always land at its end, so the header could not be rewritten
+  // in place; a pipe or terminal has no position at all.
+  const int flags = fcntl(fileno(stream), F_GETFL);
+  headerOffset_ = flags != -1 && (flags & O_APPEND) != 0 ? -1 : std::ftell(stream);
   if (!WriteHeader(kUnknownSize)) {
+    Fail();
     file_ = nullptr;
     return false;
   }
   return true;
+}
+
+bool WavWriter::Fail() {
+  if (!failed_) errorNumber_ = errno;
+  failed_ = true;
+  return false;
 }
 
 bool WavWriter::WriteHeader(uint32_t dataBytes) {
@@ -74,28 +92,30 @@ bool WavWriter::Write(std::span<const int16_t> samples) {
   while (done < samples.size()) {
     const size_t n = std::min(samples.size() - done, bytes.size() / 2);
     for (size_t i = 0; i < n; ++i) PutLe16(&bytes[2 * i], static_cast<uint16_t>(samples[done + i]));
-    if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) {
-      failed_ = true;
-      return false;
-    }
+    if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) return Fail();
     done += n;
   }
   samples_ += samples.size();
   return true;
 }
 
-bool WavWriter::Close() {
-  if (file_ == nullptr) return true;
-  bool ok = !failed_ && std::fflush(file_) == 0;
+bool WavWriter::PatchHeader() {
   const uint64_t dataBytes = samples_ * 2;
-  // A pipe cannot seek: its header keeps the streaming sizes. Data beyond 4 GB keeps them too.
-  if (ok && dataBytes < kUnknownSize - kHeaderBytes && std::fseek(file_, 0, SEEK_SET) == 0) {
-    ok = WriteHeader(static_cast<uint32_t>(dataBytes)) && std::fflush(file_) == 0;
-  }
-  if (ownsFile_ && std::fclose(file_) != 0) ok = false;
+  if (headerOffset_ < 0 || dataBytes >= kUnknownSize - kHeaderBytes) return true;
+  const long end = std::ftell(file_);
+  if (end < 0 || std::fseek(file_, headerOffset_, SEEK_SET) != 0) return true;  // cannot seek: a pipe
+  if (!WriteHeader(static_cast<uint32_t>(dataBytes)) || std::fseek(file_, end, SEEK_SET) != 0) return Fail();
+  return true;
+}
+
+bool WavWriter::Close() {
+  if (file_ == nullptr) return !failed_;
+  if (!failed_ && std::fflush(file_) != 0) Fail();
+  if (!failed_ && PatchHeader() && std::fflush(file_) != 0) Fail();
+  if (ownsFile_ && std::fclose(file_) != 0) Fail();
   file_ = nullptr;
   ownsFile_ = false;
-  return ok;
+  return !failed_;
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // WavWriter: writes 16-bit mono PCM WAV files as a stream. The header goes out first with the sizes unknown;
 // samples are appended as they are produced; Close fills in the sizes when the output can seek back (a file)
-// and leaves the streaming sizes (0xFFFFFFFF) when it cannot (a pipe), which readers take as "up to the end".
+// and leaves the streaming sizes (0xFFFFFFFF) when it cannot (a pipe, a file opened for appending, data of
+// 4 GB or more), which readers take as "up to the end".
 // Used by the command-line encoder and by tests that make recordings. Not thread-safe.
 #pragma once
 
@@ -31,13 +32,19 @@ class WavWriter {
 
   bool IsOpen() const { return file_ != nullptr; }
   uint64_t SamplesWritten() const { return samples_; }
+  // The errno of the first failure (creating, writing or closing); 0 when none.
+  int ErrorNumber() const { return errorNumber_; }
 
  private:
   bool WriteHeader(uint32_t dataBytes);
+  bool PatchHeader();
+  bool Fail();
 
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
   bool failed_ = false;
+  int errorNumber_ = 0;
+  long headerOffset_ = -1;  // where the header starts; -1 when the output cannot be patched
   uint32_t rateHz_ = 11025;
   uint64_t samples_ = 0;
 };

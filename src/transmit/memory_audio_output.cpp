@@ -21,16 +21,29 @@ int MemoryAudioOutput::PrepareBlock(int /*index*/, int /*capacitySamples*/) {
 int MemoryAudioOutput::Write(int /*index*/, std::span<const int16_t> samples) {
   if (!open_) return kAudioBadDeviceId;
   if (writeResult != kAudioOk) return writeResult;
-  samples_.insert(samples_.end(), samples.begin(), samples.end());
-  blockSizes_.push_back(static_cast<int>(samples.size()));
+  std::vector<int16_t> held;
+  if (sink_ != nullptr) {
+    if (!spareBuffers_.empty()) {
+      held = std::move(spareBuffers_.back());
+      spareBuffers_.pop_back();
+    }
+    held.assign(samples.begin(), samples.end());
+  } else {
+    samples_.insert(samples_.end(), samples.begin(), samples.end());
+    blockSizes_.push_back(static_cast<int>(samples.size()));
+  }
   const double start = std::max(nowSeconds_, deviceFreeAt_);
   deviceFreeAt_ = start + static_cast<double>(samples.size()) / sampleRateHz_;
-  queued_.push_back({static_cast<int>(samples.size()), deviceFreeAt_});
+  queued_.push_back({static_cast<int>(samples.size()), deviceFreeAt_, std::move(held)});
   return kAudioOk;
 }
 
 void MemoryAudioOutput::ReportPlayed() {
-  playedSamples_ += queued_.front().samples;
+  QueuedBlock& block = queued_.front();
+  playedSamples_ += block.samples;
+  if (sink_ != nullptr && !block.held.empty() && !sinkRefused_)
+    sinkRefused_ = !sink_->TakeSamples(block.held);
+  if (block.held.capacity() > 0) spareBuffers_.push_back(std::move(block.held));
   queued_.pop_front();
   if (client_ != nullptr) client_->OnBlockPlayed();
 }

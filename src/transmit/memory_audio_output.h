@@ -3,15 +3,28 @@
 // or when virtual time passes its end (AdvanceTo: a block of n samples plays in n / rate seconds, starting
 // when the previous one ended or when it was written, whichever is later). Used by the tests and by the
 // command-line tool; everything runs on the caller's thread, so "played" callbacks arrive there too.
+// Given a SampleSink, it keeps no recording of its own: each block is held only until it has been played and
+// then handed to the sink, so a transmission of any length costs no more than the blocks in the device.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "transmit/audio_output.h"
 
 namespace velmora {
+
+// Takes the samples of each played block, in the order they were played. Called on the thread that makes
+// the memory device play (its driver's).
+class SampleSink {
+ public:
+  virtual ~SampleSink() = default;
+  // False when the sink can take no more (its file could not be written): later blocks are dropped and the
+  // device reports SinkRefused, so that its driver can stop.
+  virtual bool TakeSamples(std::span<const int16_t> samples) = 0;
+};
 
 class MemoryAudioOutput : public AudioOutput {
  public:
@@ -34,12 +47,18 @@ class MemoryAudioOutput : public AudioOutput {
   bool PlayNext();
   void PlayAll();
 
+  // Played blocks go to `sink` instead of Samples(). Set it before the first block is written; the sink must
+  // outlive the device.
+  void SetSampleSink(SampleSink* sink) { sink_ = sink; }
+  bool SinkRefused() const { return sinkRefused_; }
+
   bool IsOpen() const { return open_; }
   int SampleRate() const { return sampleRateHz_; }
   int QueuedBlocks() const { return static_cast<int>(queued_.size()); }
   int OpenCount() const { return openCount_; }
   int CloseCount() const { return closeCount_; }
-  // Every sample written since construction (or the last ClearSamples), in order.
+  // Every sample written since construction (or the last ClearSamples), in order; without the blocks that
+  // went to a sample sink.
   const std::vector<int16_t>& Samples() const { return samples_; }
   // Sample count of each written block, in order.
   const std::vector<int>& BlockSizes() const { return blockSizes_; }
@@ -51,6 +70,7 @@ class MemoryAudioOutput : public AudioOutput {
   struct QueuedBlock {
     int samples;
     double endSeconds;
+    std::vector<int16_t> held;  // the block's samples while it waits for a sink; empty without one
   };
   void ReportPlayed();
 
@@ -62,6 +82,9 @@ class MemoryAudioOutput : public AudioOutput {
   double nowSeconds_ = 0.0;
   double deviceFreeAt_ = 0.0;
   std::deque<QueuedBlock> queued_;
+  SampleSink* sink_ = nullptr;
+  bool sinkRefused_ = false;
+  std::vector<std::vector<int16_t>> spareBuffers_;  // held buffers of played blocks, reused
   std::vector<int16_t> samples_;
   std::vector<int> blockSizes_;
   int64_t playedSamples_ = 0;
