@@ -4,16 +4,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace velmora {
 
 namespace {
 
-// The format record holds the first 20 bytes of "fmt "; the 16 bytes up to the bits per sample are the least
-// a PCM description needs.
-constexpr size_t kFormatRecordBytes = 20;
+// The format record holds the first 40 bytes of "fmt ": the 18 of the standard header and the 22 of the
+// extensible format's extension. The 16 bytes up to the bits per sample are the least a PCM description
+// needs.
+constexpr size_t kFormatRecordBytes = 40;
 constexpr size_t kMinFormatBytes = 16;
+constexpr size_t kExtensibleFormatBytes = 40;
+// The last 14 bytes of the sub-format GUID that every standard format code shares
+// (xxxxxxxx-0000-0010-8000-00AA00389B71 with the code in the first two bytes).
+constexpr std::array<uint8_t, 14> kStandardGuidTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// A data size of all ones: the writer did not know the length (a stream); the data runs to the end.
+constexpr uint32_t kUnknownDataSize = 0xFFFFFFFFu;
 
 // Rates at which ReadDecimated halves or quarters: the midpoints between 11025, 22050 and 44100 Hz.
 constexpr uint32_t kHalveFromHz = 16537;
@@ -35,31 +45,66 @@ int SampleWidth(int bitsPerSample) {
 
 }  // namespace
 
-std::string WavFormatProblem(const WavFormat& format, int decimator) {
-  if (format.FormatTag != 1) return kUnsupportedFormat;
+uint16_t WavEncoding(const WavFormat& format) {
+  if (format.FormatTag != kWaveFormatExtensible) return format.FormatTag;
+  return format.SubFormatIsStandard ? format.SubFormat : 0;
+}
+
+WavFormatCheck CheckWavFormat(const WavFormat& format, int decimator) {
+  if (WavEncoding(format) != kWaveFormatPcm) return WavFormatCheck::kUnsupportedFormat;
   // A frame of 0 bytes, or one the reader cannot hold, would never use up the data.
   if (format.BlockAlign == 0 || format.BlockAlign > WavReader::kMaxBlockAlign ||
       format.BlockAlign < SampleWidth(format.BitsPerSample)) {
-    return kUnsupportedFormat;
+    return WavFormatCheck::kUnsupportedFormat;
   }
   const uint32_t f = format.SamplesPerSec;
-  if (f == 48000) return decimator == 4 ? std::string() : kSwitchTo48000;
-  if (f == 11025 || f == 22050 || f == 44100) return decimator == 1 ? std::string() : kSwitchTo11025;
+  if (f == 48000) return decimator == 4 ? WavFormatCheck::kAccepted : WavFormatCheck::kNeeds48000;
+  if (f == 11025 || f == 22050 || f == 44100) {
+    return decimator == 1 ? WavFormatCheck::kAccepted : WavFormatCheck::kNeeds11025;
+  }
+  return WavFormatCheck::kUnsupportedRate;
+}
+
+std::string WavFormatProblem(const WavFormat& format, int decimator) {
+  switch (CheckWavFormat(format, decimator)) {
+    case WavFormatCheck::kAccepted:
+      return {};
+    case WavFormatCheck::kUnsupportedFormat:
+      return kUnsupportedFormat;
+    case WavFormatCheck::kNeeds48000:
+      return kSwitchTo48000;
+    case WavFormatCheck::kNeeds11025:
+      return kSwitchTo11025;
+    case WavFormatCheck::kUnsupportedRate:
+      break;
+  }
   return kUnsupportedRate;
 }
 
 int WavReader::Open(const std::string& fileName) {
   Close();
   struct stat info {};
-  if (stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return kOpenFailed;
+  errorNumber_ = 0;
+  if (stat(fileName.c_str(), &info) != 0) {
+    errorNumber_ = errno;
+    return kOpenFailed;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    errorNumber_ = EISDIR;
+    return kOpenFailed;
+  }
   file_ = std::fopen(fileName.c_str(), "rb");
-  if (file_ == nullptr) return kOpenFailed;
+  if (file_ == nullptr) {
+    errorNumber_ = errno;
+    return kOpenFailed;
+  }
   ownsFile_ = true;
   return Parse();
 }
 
 int WavReader::OpenStream(std::FILE* stream) {
   Close();
+  errorNumber_ = 0;
   if (stream == nullptr) return kOpenFailed;
   file_ = stream;
   ownsFile_ = false;
@@ -68,6 +113,9 @@ int WavReader::OpenStream(std::FILE* stream) {
 
 int WavReader::Parse() {
   format_ = WavFormat{};
+  statedDataBytes_ = 0;
+  toTheEnd_ = cutShort_ = false;
+  dataBytesRead_ = 0;
   std::array<uint8_t, 12> riff{};
   if (!ReadExact(riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
       std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
@@ -82,25 +130,16 @@ int WavReader::Parse() {
     const bool isFmt = std::memcmp(header.data(), "fmt ", 4) == 0;
     const bool isData = std::memcmp(header.data(), "data", 4) == 0;
     if (isData && fmtFound) {
-      remaining_ = size;
-      bufferPos_ = bufferEnd_ = 0;
-      if (buffer_.empty()) buffer_.resize(kBufferBytes);
-      decimator_.Reset();
+      StartData(size);
       return kOk;
     }
     if (isFmt && !fmtFound) {
       if (size < kMinFormatBytes) return Fail(kFmtRead);
       std::array<uint8_t, kFormatRecordBytes> record{};
       const size_t kept = std::min<size_t>(size, record.size());
-      // The rest of a longer (extended) chunk is read past, never into the record.
+      // The rest of a longer chunk is read past, never into the record.
       if (!ReadExact(record.data(), kept) || !Skip(uint64_t{size} - kept + (size & 1))) return Fail(kFmtRead);
-      format_.FormatTag = Le16(&record[0]);
-      format_.Channels = Le16(&record[2]);
-      format_.SamplesPerSec = Le32(&record[4]);
-      format_.AvgBytesPerSec = Le32(&record[8]);
-      format_.BlockAlign = Le16(&record[12]);
-      format_.BitsPerSample = Le16(&record[14]);
-      format_.ExtraSize = Le16(&record[16]);
+      ReadFormat(record.data(), kept);
       fmtFound = true;
       continue;
     }
@@ -109,15 +148,53 @@ int WavReader::Parse() {
   return Fail(fmtFound ? kNoData : kNoFmt);
 }
 
+void WavReader::ReadFormat(const uint8_t* record, size_t size) {
+  format_.FormatTag = Le16(&record[0]);
+  format_.Channels = Le16(&record[2]);
+  format_.SamplesPerSec = Le32(&record[4]);
+  format_.AvgBytesPerSec = Le32(&record[8]);
+  format_.BlockAlign = Le16(&record[12]);
+  format_.BitsPerSample = Le16(&record[14]);
+  if (size >= kMinFormatBytes + 2) format_.ExtraSize = Le16(&record[16]);
+  if (format_.FormatTag == kWaveFormatExtensible && size >= kExtensibleFormatBytes) {
+    format_.ValidBitsPerSample = Le16(&record[18]);
+    format_.ChannelMask = Le32(&record[20]);
+    format_.SubFormat = Le16(&record[24]);
+    format_.SubFormatIsStandard = std::equal(kStandardGuidTail.begin(), kStandardGuidTail.end(), &record[26]);
+  }
+}
+
+void WavReader::StartData(uint32_t statedBytes) {
+  statedDataBytes_ = statedBytes;
+  toTheEnd_ = statedBytes == kUnknownDataSize;
+  // A size field cannot describe data of 4 GiB or more: in a file that holds that much after the data
+  // header, the data runs to the end whatever its header says.
+  struct stat info {};
+  const int fd = fileno(file_);
+  const long dataStart = fd >= 0 ? std::ftell(file_) : -1;
+  if (dataStart >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) - static_cast<uint64_t>(dataStart) > kUnknownDataSize) {
+    toTheEnd_ = true;
+  }
+  remaining_ = toTheEnd_ ? std::numeric_limits<uint64_t>::max() : statedBytes;
+  cutShort_ = false;
+  dataBytesRead_ = 0;
+  bufferPos_ = bufferEnd_ = 0;
+  if (buffer_.empty()) buffer_.resize(kBufferBytes);
+  decimator_.Reset();
+}
+
 bool WavReader::ReadExact(void* buffer, size_t size) {
-  return size == 0 || std::fread(buffer, 1, size, file_) == size;
+  if (size == 0 || std::fread(buffer, 1, size, file_) == size) return true;
+  if (std::ferror(file_)) errorNumber_ = errno;
+  return false;
 }
 
 bool WavReader::Skip(uint64_t size) {
   std::array<uint8_t, 4096> scratch;
   while (size > 0) {
     const size_t step = static_cast<size_t>(std::min<uint64_t>(size, scratch.size()));
-    if (std::fread(scratch.data(), 1, step, file_) != step) return false;
+    if (!ReadExact(scratch.data(), step)) return false;
     size -= step;
   }
   return true;
@@ -131,7 +208,7 @@ int WavReader::Fail(int code) {
 bool WavReader::HasMoreData() const {
   const int align = format_.BlockAlign;
   return file_ != nullptr && align > 0 && align <= kMaxBlockAlign &&
-         remaining_ >= static_cast<uint32_t>(align);
+         remaining_ >= static_cast<uint64_t>(align);
 }
 
 int16_t WavReader::ReadSample() {
@@ -164,7 +241,13 @@ bool WavReader::Refill() {
   bufferEnd_ = kept;
   const uint64_t unread = remaining_ > kept ? remaining_ - kept : 0;  // data bytes still in the file
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size() - kept, unread));
-  bufferEnd_ += wanted == 0 ? 0 : std::fread(buffer_.data() + kept, 1, wanted, file_);
+  const size_t got = wanted == 0 ? 0 : std::fread(buffer_.data() + kept, 1, wanted, file_);
+  bufferEnd_ += got;
+  dataBytesRead_ += got;
+  if (got < wanted) {
+    if (std::ferror(file_)) errorNumber_ = errno;
+    if (!toTheEnd_) cutShort_ = true;  // the end came before the stated size
+  }
   return bufferEnd_ >= static_cast<size_t>(format_.BlockAlign);
 }
 

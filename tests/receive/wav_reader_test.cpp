@@ -1,7 +1,11 @@
 #include "receive/wav_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +39,20 @@ Bytes FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t align, ui
   Put32(f, rate * align);
   Put16(f, align);
   Put16(f, bits);
+  return f;
+}
+
+// An extensible "fmt " body: 32-bit containers with 24 valid bits, the given sub-format code, and the GUID
+// tail every standard code shares unless `standardTail` is false.
+Bytes ExtensibleFmtBody(uint16_t channels, uint16_t subFormat, bool standardTail = true) {
+  Bytes f = FmtBody(kWaveFormatExtensible, channels, 11025, static_cast<uint16_t>(4 * channels), 32);
+  Put16(f, 22);
+  Put16(f, 24);
+  Put32(f, 4);
+  Put16(f, subFormat);
+  const Bytes tail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  f.insert(f.end(), tail.begin(), tail.end());
+  if (!standardTail) f.back() ^= 0xFF;
   return f;
 }
 
@@ -257,6 +275,186 @@ TEST_F(ReaderFixture, DecimatedConstantSettlesAtItsLevel) {
   }
 }
 
+TEST_F(ReaderFixture, ExtensibleFormatsGiveTheirSubFormat) {
+  struct Case {
+    const char* what;
+    Bytes fmt;
+    uint16_t encoding;
+  };
+  Bytes cutShort = ExtensibleFmtBody(1, 1);
+  cutShort.resize(18 + 6);  // the extension ends before the GUID
+  const Case cases[] = {
+      {"PCM", ExtensibleFmtBody(1, kWaveFormatPcm), kWaveFormatPcm},
+      {"float", ExtensibleFmtBody(1, 3), 3},
+      {"a GUID of another family", ExtensibleFmtBody(1, kWaveFormatPcm, false), 0},
+      {"no room for the GUID", cutShort, 0},
+  };
+  for (const Case& c : cases) {
+    if (stream_ != nullptr) std::fclose(stream_);
+    ASSERT_EQ(Open(Wav(c.fmt, Bytes(4, 0))), WavReader::kOk) << c.what;
+    EXPECT_EQ(WavEncoding(reader_.Format()), c.encoding) << c.what;
+    EXPECT_EQ(CheckWavFormat(reader_.Format(), 1) == WavFormatCheck::kAccepted, c.encoding == kWaveFormatPcm)
+        << c.what;
+  }
+  // The samples of extensible PCM read as those of plain PCM: the first channel's two top bytes.
+  if (stream_ != nullptr) std::fclose(stream_);
+  ASSERT_EQ(Open(Wav(ExtensibleFmtBody(2, kWaveFormatPcm), Bytes{0, 0x56, 0x34, 0x12, 0, 0, 0xFF, 0x7F})),
+            WavReader::kOk);
+  EXPECT_EQ(reader_.ReadSample(), 0x1234);
+  EXPECT_FALSE(reader_.HasMoreData());
+}
+
+TEST_F(ReaderFixture, DataEndingBeforeItsStatedSizeIsReported) {
+  struct Case {
+    const char* what;
+    uint32_t statedBytes;  // of 6 bytes present
+    bool cutShort;
+  };
+  const Case cases[] = {
+      {"exact", 6, false},
+      {"one frame more", 8, true},
+      {"one byte more", 7, true},
+      {"streamed (unknown size)", 0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    if (stream_ != nullptr) std::fclose(stream_);
+    Bytes bytes = Wav(FmtBody(1, 1, 11025, 2, 16), Pcm16({1, 2, 3}));
+    const size_t sizeAt = bytes.size() - 6 - 4;
+    for (int i = 0; i < 4; ++i) bytes[sizeAt + i] = static_cast<uint8_t>(c.statedBytes >> (8 * i));
+    ASSERT_EQ(Open(bytes), WavReader::kOk) << c.what;
+    std::vector<int16_t> read;
+    for (int guard = 0; reader_.HasMoreData() && guard < 10; ++guard) read.push_back(reader_.ReadSample());
+    EXPECT_EQ(std::vector<int16_t>(read.begin(), read.begin() + 3), (std::vector<int16_t>{1, 2, 3}))
+        << c.what;
+    EXPECT_EQ(reader_.DataCutShort(), c.cutShort) << c.what;
+    EXPECT_EQ(reader_.DataBytesRead(), 6u) << c.what;
+    EXPECT_EQ(reader_.ErrorNumber(), 0) << c.what;
+  }
+}
+
+// A stream that serves `header`, then zeros, then `tail`, `totalBytes` in all; optionally failing with EIO
+// once `failAt` bytes have been served. Nothing is held in memory, so it can be longer than 4 GiB.
+class SyntheticStream {
+ public:
+  SyntheticStream(Bytes header, Bytes tail, uint64_t totalBytes, uint64_t failAt = UINT64_MAX)
+      : header_(std::move(header)), tail_(std::move(tail)), total_(totalBytes), failAt_(failAt) {}
+
+  std::FILE* Open() {
+    const cookie_io_functions_t functions{&SyntheticStream::Read, nullptr, nullptr, nullptr};
+    return fopencookie(this, "rb", functions);
+  }
+
+ private:
+  static ssize_t Read(void* cookie, char* buffer, size_t size) {
+    auto& s = *static_cast<SyntheticStream*>(cookie);
+    if (s.position_ >= s.failAt_) {
+      errno = EIO;
+      return -1;
+    }
+    const uint64_t begin = s.position_;
+    const uint64_t end = std::min({s.total_, s.failAt_, begin + size});
+    std::memset(buffer, 0, static_cast<size_t>(end - begin));
+    CopyOverlap(s.header_, 0, begin, end, buffer);
+    CopyOverlap(s.tail_, s.total_ - s.tail_.size(), begin, end, buffer);
+    s.position_ = end;
+    return static_cast<ssize_t>(end - begin);
+  }
+
+  // Copies the part of `bytes` (placed at stream position `at`) that falls into [begin, end).
+  static void CopyOverlap(const Bytes& bytes, uint64_t at, uint64_t begin, uint64_t end, char* buffer) {
+    for (uint64_t i = std::max(at, begin); i < std::min(at + bytes.size(), end); ++i) {
+      buffer[i - begin] = static_cast<char>(bytes[i - at]);
+    }
+  }
+
+  Bytes header_;
+  Bytes tail_;
+  uint64_t total_;
+  uint64_t failAt_;
+  uint64_t position_ = 0;
+};
+
+// Frames of 16 bytes (eight 16-bit channels) keep the count of reads over 4 GiB small.
+constexpr uint16_t kWideFrame = 16;
+constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+
+Bytes HeaderWithDataSize(uint32_t dataBytes) {
+  Bytes header = Wav(FmtBody(1, 8, 11025, kWideFrame, 16), {});
+  for (int i = 0; i < 4; ++i) header[header.size() - 4 + i] = static_cast<uint8_t>(dataBytes >> (8 * i));
+  return header;
+}
+
+// Reads every frame; returns the count and the last frame's first sample.
+std::pair<uint64_t, int16_t> ReadAllFrames(WavReader& reader) {
+  uint64_t frames = 0;
+  int16_t last = 0;
+  while (reader.HasMoreData()) {
+    const int16_t sample = reader.ReadSample();
+    if (reader.Remaining() == 0) break;  // the read that found the end (no data size here ends exactly)
+    last = sample;
+    ++frames;
+  }
+  return {frames, last};
+}
+
+TEST(WavReaderLong, AStreamOfUnknownSizeIsReadPastFourGiB) {
+  const Bytes header = HeaderWithDataSize(0xFFFFFFFF);
+  const uint64_t dataBytes = kFourGiB + 4 * kWideFrame;
+  Bytes marker(kWideFrame, 0);
+  marker[0] = 0xD2;  // 1234 in the last frame's first channel
+  marker[1] = 0x04;
+  SyntheticStream source(header, marker, header.size() + dataBytes);
+  std::FILE* stream = source.Open();
+  ASSERT_NE(stream, nullptr);
+  WavReader reader;
+  ASSERT_EQ(reader.OpenStream(stream), WavReader::kOk);
+  EXPECT_TRUE(reader.ReadsToTheEnd());
+  const auto [frames, last] = ReadAllFrames(reader);
+  EXPECT_EQ(frames, dataBytes / kWideFrame);
+  EXPECT_EQ(last, 1234);
+  EXPECT_FALSE(reader.DataCutShort());
+  reader.Close();
+  std::fclose(stream);
+}
+
+TEST(WavReaderTest, AFileOfMoreThanFourGiBIsReadToItsEndWhateverItsSizeSays) {
+  // Sparse files: 4 GiB of data take no room on the disk. A size field holding the length modulo 2^32, as
+  // writers that do not check for overflow leave it, is no limit in a file that long; it is in a short one.
+  // (Reading to the end itself is the stream test's part: reading 4 GiB of holes is slow on some file
+  // systems.)
+  const std::string path = ::testing::TempDir() + "/velmora_reader_long.wav";
+  for (const uint64_t dataBytes : {kFourGiB + 8 * kWideFrame, uint64_t{8 * kWideFrame}}) {
+    const Bytes header = HeaderWithDataSize(static_cast<uint32_t>(dataBytes));
+    const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const bool written = write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+                         ftruncate(fd, static_cast<off_t>(header.size() + dataBytes)) == 0;
+    close(fd);
+    ASSERT_TRUE(written);
+    WavReader reader;
+    ASSERT_EQ(reader.Open(path), WavReader::kOk);
+    const bool isLong = dataBytes > kFourGiB;
+    EXPECT_EQ(reader.ReadsToTheEnd(), isLong) << dataBytes;
+    EXPECT_EQ(reader.Remaining(), isLong ? UINT64_MAX : dataBytes) << dataBytes;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(WavReaderTest, AReadErrorEndsTheDataAndIsKept) {
+  const Bytes header = HeaderWithDataSize(100 * kWideFrame);
+  SyntheticStream source(header, {}, header.size() + 100 * kWideFrame, header.size() + 10 * kWideFrame);
+  std::FILE* stream = source.Open();
+  ASSERT_NE(stream, nullptr);
+  WavReader reader;
+  ASSERT_EQ(reader.OpenStream(stream), WavReader::kOk);
+  const auto [frames, last] = ReadAllFrames(reader);
+  EXPECT_EQ(frames, 10u);
+  EXPECT_EQ(reader.ErrorNumber(), EIO);
+  EXPECT_EQ(reader.DataBytesRead(), 10u * kWideFrame);
+  reader.Close();
+  std::fclose(stream);
+}
+
 TEST(WavFormatProblemTest, RatesAndFormatsAgainstTheNominalRate) {
   struct Case {
     uint16_t tag;
@@ -279,7 +477,7 @@ TEST(WavFormatProblemTest, RatesAndFormatsAgainstTheNominalRate) {
       {1, 8000, 2, 16, 4, kUnsupportedRate},
       {1, 96000, 2, 16, 4, kUnsupportedRate},
       {2, 11025, 2, 4, 1, kUnsupportedFormat},        // compressed
-      {0xFFFE, 11025, 2, 16, 1, kUnsupportedFormat},  // extensible
+      {0xFFFE, 11025, 2, 16, 1, kUnsupportedFormat},  // extensible without a PCM sub-format
       {1, 11025, 0, 16, 1, kUnsupportedFormat},       // a frame of no bytes never ends the data
       {1, 11025, 17, 16, 1, kUnsupportedFormat},      // larger than any frame the reader holds
       {1, 11025, 1, 16, 1, kUnsupportedFormat},       // too small for its sample
