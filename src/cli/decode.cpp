@@ -1,8 +1,9 @@
 #include "cli/decode.h"
 
-#include <unistd.h>
-
 #include <array>
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
 #include <string>
 
 #include "coding/rx_sink.h"
@@ -65,7 +66,11 @@ class TextWriter {
     std::fwrite(utf8.data(), 1, utf8.size(), out_);
     lastWasNewline_ = utf8.back() == '\n';
   }
-  bool LastWasNewline() const { return lastWasNewline_; }
+  // Text ends with a line break, as text files and terminals expect; no text stays no text.
+  void Finish() {
+    if (enabled_ && !lastWasNewline_) std::fputc('\n', out_);
+    lastWasNewline_ = true;
+  }
 
  private:
   std::FILE* out_;
@@ -101,20 +106,91 @@ int OpenInput(const Options& options, WavReader& reader) {
   return options.input == "-" ? reader.OpenStream(stdin) : reader.Open(options.input);
 }
 
+// Why a file could not be opened: the system's error text, or what is wrong with its header.
+std::string OpenFailureReason(int code, int errorNumber) {
+  if (errorNumber != 0) return std::strerror(errorNumber);
+  switch (code) {
+    case WavReader::kNoRiff:
+      return "not a RIFF WAVE file";
+    case WavReader::kNoFmt:
+      return "no \"fmt \" chunk";
+    case WavReader::kFmtRead:
+      return "the \"fmt \" chunk is cut short or too short";
+    case WavReader::kNoData:
+      return "no \"data\" chunk after \"fmt \"";
+    default:
+      return "cannot be opened";
+  }
+}
+
+std::string UnsupportedFormatReason(const WavFormat& format) {
+  char text[160];
+  if (WavEncoding(format) != kWaveFormatPcm) {
+    if (format.FormatTag != kWaveFormatExtensible) {
+      std::snprintf(text, sizeof text, "format tag %u, not PCM (1)", format.FormatTag);
+    } else if (format.SubFormatIsStandard) {
+      std::snprintf(text, sizeof text, "extensible format with sub-format %u, not PCM (1)", format.SubFormat);
+    } else {
+      std::snprintf(text, sizeof text, "extensible format whose sub-format is not PCM");
+    }
+  } else {
+    std::snprintf(text, sizeof text,
+                  "sample frames of %u bytes for %u-bit samples; frames of 1 to %d bytes are read",
+                  format.BlockAlign, format.BitsPerSample, WavReader::kMaxBlockAlign);
+  }
+  return text;
+}
+
+// The message for a file the decoder refuses at this nominal rate, naming the option that would fit.
+std::string FormatRefusal(const WavFormat& format, WavFormatCheck check) {
+  const unsigned rate = format.SamplesPerSec;
+  switch (check) {
+    case WavFormatCheck::kUnsupportedFormat:
+      return std::string(kUnsupportedFormat) + " (" + UnsupportedFormatReason(format) + ")";
+    case WavFormatCheck::kNeeds48000:
+    case WavFormatCheck::kNeeds11025:
+      return "the file is " + std::to_string(rate) + " Hz, which needs --nominal " +
+             (check == WavFormatCheck::kNeeds48000 ? "48000" : "11025");
+    case WavFormatCheck::kUnsupportedRate:
+      return std::string(kUnsupportedRate) + " (the file is " + std::to_string(rate) +
+             " Hz; accepted are 11025, 22050 and 44100 Hz with --nominal 11025 and 48000 Hz with --nominal "
+             "48000)";
+    case WavFormatCheck::kAccepted:
+      break;
+  }
+  return {};
+}
+
+// After the data: a warning when it ended before its stated size; false (after the message) on a read error.
+bool ReportDataEnd(const WavReader& reader, const std::string& name, std::FILE* err) {
+  if (reader.ErrorNumber() != 0) {
+    std::fprintf(err, "velmora-cli: %s: read error after %" PRIu64 " bytes of data (%s)\n", name.c_str(),
+                 reader.DataBytesRead(), std::strerror(reader.ErrorNumber()));
+    return false;
+  }
+  if (reader.DataCutShort()) {
+    std::fprintf(
+        err, "velmora-cli: %s: warning: the data ends after %" PRIu64 " of its stated %" PRIu32 " bytes\n",
+        name.c_str(), reader.DataBytesRead(), reader.StatedDataBytes());
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
   const std::string name = options.input == "-" ? "standard input" : options.input;
   WavReader reader;
-  if (OpenInput(options, reader) != WavReader::kOk) {
-    std::fprintf(err, "velmora-cli: %s: %s\n", name.c_str(), kFileOpenError);
+  if (const int code = OpenInput(options, reader); code != WavReader::kOk) {
+    std::fprintf(err, "velmora-cli: %s: %s (%s)\n", name.c_str(), kFileOpenError,
+                 OpenFailureReason(code, reader.ErrorNumber()).c_str());
     return 1;
   }
   const int nominalHz =
       options.nominalHz != 0 ? options.nominalHz : (reader.Format().SamplesPerSec == 48000 ? 48000 : 11025);
-  if (const std::string problem = WavFormatProblem(reader.Format(), nominalHz == 48000 ? 4 : 1);
-      !problem.empty()) {
-    std::fprintf(err, "velmora-cli: %s: %s\n", name.c_str(), problem.c_str());
+  if (const WavFormatCheck check = CheckWavFormat(reader.Format(), nominalHz == 48000 ? 4 : 1);
+      check != WavFormatCheck::kAccepted) {
+    std::fprintf(err, "velmora-cli: %s: %s\n", name.c_str(), FormatRefusal(reader.Format(), check).c_str());
     return 1;
   }
   if (options.rateHz > 0.0 && !RateWithinTolerance(options.rateHz, nominalHz)) {
@@ -149,15 +225,14 @@ int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
   for (int i = 0; i < kTrailingSilentBlocks; ++i) chain.ProcessReceiveBlock(block.data(), true);
   FlushSettled(pane, sink, writer);
   writer.Write(pane.Text());
-  // A terminal gets a final line break so the prompt starts on its own line; files and pipes get the text
-  // exactly.
-  if (!options.raw && !writer.LastWasNewline() && isatty(fileno(out))) std::fputc('\n', out);
+  writer.Finish();
+  const bool readOk = ReportDataEnd(reader, name, err);
   reader.Close();
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    std::fprintf(err, "velmora-cli: cannot write the decoded text\n");
+    std::fprintf(err, "velmora-cli: cannot write the decoded text (%s)\n", std::strerror(errno));
     return 1;
   }
-  return 0;
+  return readOk ? 0 : 1;
 }
 
 }  // namespace velmora::cli

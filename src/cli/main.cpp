@@ -13,12 +13,20 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseArguments(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "velmora-cli: %s\nTry 'velmora-cli --help'.\n", parsed.error.c_str());
+    const Command command = parsed.options.command;
+    const char* helpCommand = command == Command::Decode   ? " decode"
+                              : command == Command::Encode ? " encode"
+                              : command == Command::Dial   ? " dial"
+                                                           : "";
+    std::fprintf(stderr, "velmora-cli: %s\nTry 'velmora-cli%s --help'.\n", parsed.error.c_str(), helpCommand);
     return 2;
   }
   switch (parsed.options.command) {
     case Command::Help:
-      std::fputs(HelpText().c_str(), stdout);
+      std::fputs(HelpText(parsed.options.helpFor).c_str(), stdout);
+      return 0;
+    case Command::Version:
+      std::puts("velmora-cli " VELMORA_VERSION);
       return 0;
     case Command::Decode:
       return RunDecode(parsed.options, stdout, stderr);

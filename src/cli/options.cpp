@@ -30,7 +30,73 @@ bool ParseDouble(const std::string& text, double& value) {
   return errno == 0 && *end == '\0' && value == value;
 }
 
-// Options that take a value, and the switches.
+// The commands an option belongs to, as a mask.
+constexpr unsigned kDecode = 1;
+constexpr unsigned kEncode = 2;
+constexpr unsigned kDial = 4;
+constexpr unsigned kAllCommands = kDecode | kEncode | kDial;
+
+struct OptionSpec {
+  const char* name;
+  bool takesValue;
+  unsigned commands;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--mode", true, kDecode | kEncode},
+    {"--speed", true, kDecode | kEncode},
+    {"--alphabet", true, kDecode | kEncode},
+    {"--nominal", true, kAllCommands},
+    {"--rate", true, kAllCommands},
+    {"--raw", false, kDecode | kEncode},
+    {"--nil-as-backspace", false, kDecode | kEncode},
+    {"--no-nil-as-backspace", false, kDecode | kEncode},
+    {"--squelch", true, kDecode},
+    {"--no-squelch", false, kDecode},
+    {"--unshift-on-space", false, kDecode},
+    {"--no-unshift-on-space", false, kDecode},
+    {"--unshift-on-silence", false, kDecode},
+    {"--no-unshift-on-silence", false, kDecode},
+    {"--backspace-handling", false, kDecode},
+    {"--no-backspace-handling", false, kDecode},
+    {"-o", true, kEncode | kDial},
+    {"--output", true, kEncode | kDial},
+    {"--file", true, kEncode},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+unsigned CommandBit(Command command) {
+  switch (command) {
+    case Command::Decode:
+      return kDecode;
+    case Command::Encode:
+      return kEncode;
+    case Command::Dial:
+      return kDial;
+    default:
+      return 0;
+  }
+}
+
+const char* CommandName(Command command) {
+  switch (command) {
+    case Command::Decode:
+      return "decode";
+    case Command::Encode:
+      return "encode";
+    case Command::Dial:
+      return "dial";
+    default:
+      return "";
+  }
+}
+
 const std::map<std::string, int>& ModeNames() {
   static const std::map<std::string, int> names{{"baudot", 0}, {"ascii7", 2}, {"ascii8", 4}, {"dtmf", 11}};
   return names;
@@ -89,11 +155,6 @@ bool ApplySwitch(Options& o, const std::string& name) {
   return true;
 }
 
-bool TakesValue(const std::string& name) {
-  return name == "--mode" || name == "--speed" || name == "--alphabet" || name == "--nominal" ||
-         name == "--rate" || name == "--squelch" || name == "--file" || name == "-o" || name == "--output";
-}
-
 std::string CheckCombination(const Options& o) {
   if (o.rateHz > 0.0) {
     const double nominal = o.nominalHz != 0 ? o.nominalHz : 11025.0;
@@ -103,10 +164,8 @@ std::string CheckCombination(const Options& o) {
       return "--rate must be within 10% of the nominal rate";
     }
   }
-  if (o.command == Command::Decode) {
-    if (o.input.empty()) return "decode needs a WAV file (or - for standard input)";
-    if (!o.textFile.empty() || !o.output.empty()) return "--file and -o belong to encode";
-  }
+  if (o.command == Command::Decode && o.input.empty())
+    return "decode needs a WAV file (or - for standard input)";
   if (o.command == Command::Encode) {
     if (o.output.empty()) return "encode needs -o OUT.wav";
     if (o.text && !o.textFile.empty()) return "give the text either as an argument or with --file, not both";
@@ -114,7 +173,6 @@ std::string CheckCombination(const Options& o) {
   if (o.command == Command::Dial) {
     if (!o.text) return "dial needs a NUMBER";
     if (o.output.empty()) return "dial needs -o OUT.wav";
-    if (!o.textFile.empty()) return "--file belongs to encode";
   }
   return {};
 }
@@ -154,6 +212,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     o.command = Command::Help;
     return result;
   }
+  if (command == "--version") {
+    o.command = Command::Version;
+    if (args.size() > 1) result.error = "--version takes no arguments";
+    return result;
+  }
   if (command == "decode") {
     o.command = Command::Decode;
   } else if (command == "encode") {
@@ -177,6 +240,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       continue;
     }
     if (arg == "-h" || arg == "--help") {
+      o.helpFor = o.command;
       o.command = Command::Help;
       return result;
     }
@@ -187,7 +251,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       arg = arg.substr(0, eq);
       hasInlineValue = true;
     }
-    if (TakesValue(arg)) {
+    const OptionSpec* spec = FindOption(arg);
+    if (spec == nullptr || (hasInlineValue && !spec->takesValue)) {
+      result.error = "unknown option '" + args[i] + "'";
+      return result;
+    }
+    if ((spec->commands & CommandBit(o.command)) == 0) {
+      result.error = arg + " is not an option of " + CommandName(o.command);
+      return result;
+    }
+    if (spec->takesValue) {
       if (!hasInlineValue) {
         if (i + 1 >= args.size()) {
           result.error = arg + " needs a value";
@@ -197,9 +270,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       }
       result.error = ApplyValue(o, arg, value);
       if (!result.error.empty()) return result;
-    } else if (hasInlineValue || !ApplySwitch(o, arg)) {
-      result.error = "unknown option '" + args[i] + "'";
-      return result;
+    } else {
+      ApplySwitch(o, arg);
     }
   }
   if (positional.size() > 1) {
@@ -217,37 +289,51 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   return result;
 }
 
-std::string HelpText() {
-  return R"(Usage:
-  velmora-cli decode [options] FILE.wav     decode a recording (FILE "-" reads a WAV stream from standard input)
-  velmora-cli encode [options] [TEXT] -o OUT.wav
-                                            make the recording of one whole transmission of TEXT
-                                            (or of --file F, or of standard input)
-  velmora-cli dial [options] NUMBER -o OUT.wav
-                                            make the recording of the dial command for NUMBER
-  velmora-cli --help                        this text
+namespace {
 
-Options of all commands:
-  --mode baudot|ascii7|ascii8|dtmf  operating mode (default baudot). decode --mode dtmf prints the keys
+// Help: each option's lines with the commands it belongs to.
+struct HelpEntry {
+  unsigned commands;
+  const char* text;
+};
+
+constexpr HelpEntry kOptionHelp[] = {
+    {kDecode | kEncode,
+     R"(  --mode baudot|ascii7|ascii8|dtmf  operating mode (default baudot). decode --mode dtmf prints the keys
                             heard; encode --mode dtmf sends each character as one DTMF symbol
-  --speed 45|48|50          45.45, 47.6 or 50 baud (default 45)
-  --alphabet english|russian|swedish
+)"},
+    {kDecode | kEncode, R"(  --speed 45|48|50          45.45, 47.6 or 50 baud (default 45)
+)"},
+    {kDecode | kEncode, R"(  --alphabet english|russian|swedish
                             Baudot alphabet (default english); also chooses the text's code page:
                             Windows-1251 for russian, Windows-1252 otherwise
-  --nominal 11025|48000     nominal sampling rate in Hz. decode: default 48000 for 48000 Hz files, else
-                            11025; 11025, 22050 and 44100 Hz files need 11025, 48000 Hz files need 48000.
-                            encode and dial: the rate of the file written (default 11025)
-  --rate HZ                 calibrated rate of the sound card in Hz (decode: the receive rate; encode and
-                            dial: the transmit rate); default the nominal rate; at most 10% away from it
-  --raw                     decode: write the exact received bytes, as a capture file gets them (no line-end
-                            normalisation, no backspace handling, no code-page conversion).
-                            encode: send the input bytes as they are, straight to the transmitter (no
+)"},
+    {kDecode,
+     R"(  --nominal 11025|48000     nominal sampling rate in Hz (default 48000 for 48000 Hz files, else 11025);
+                            11025, 22050 and 44100 Hz files need 11025, 48000 Hz files need 48000
+)"},
+    {kEncode | kDial,
+     R"(  --nominal 11025|48000     nominal sampling rate in Hz: the rate of the file written (default 11025)
+)"},
+    {kDecode,
+     R"(  --rate HZ                 calibrated receive rate of the sound card in Hz; default the nominal rate,
+                            at most 10% away from it
+)"},
+    {kEncode | kDial,
+     R"(  --rate HZ                 calibrated transmit rate of the sound card in Hz; default the nominal
+                            rate, at most 10% away from it
+)"},
+    {kDecode,
+     R"(  --raw                     write the exact received bytes, as a capture file gets them (no line-end
+                            normalisation, no backspace handling, no code-page conversion)
+)"},
+    {kEncode, R"(  --raw                     send the input bytes as they are, straight to the transmitter (no
                             conversion from UTF-8, no line-end normalisation, no macro tokens)
-  --nil-as-backspace, --no-nil-as-backspace
+)"},
+    {kDecode | kEncode, R"(  --nil-as-backspace, --no-nil-as-backspace
                             Baudot code 0 (NIL) is received, and a backspace sent, as backspace (default on)
-
-Options of decode:
-  --squelch N               squelch threshold 1..99 (default 10); turns the squelch on
+)"},
+    {kDecode, R"(  --squelch N               squelch threshold 1..99 (default 10); turns the squelch on
   --no-squelch              squelch off: every candidate character is decoded, silence never unshifts
   --unshift-on-space, --no-unshift-on-space
                             a received space or line feed returns to letters (default on)
@@ -255,22 +341,82 @@ Options of decode:
                             a block without either tone returns to letters (default on; needs the squelch)
   --backspace-handling, --no-backspace-handling
                             a received backspace deletes the previous character (default on)
+)"},
+    {kEncode | kDial,
+     R"(  -o, --output OUT.wav      the file to write ("-" for standard output); 16-bit mono WAV
+)"},
+    {kEncode, R"(  --file F                  take the text from file F (UTF-8) instead of the argument
+)"},
+    {kAllCommands, R"(  -h, --help                this text
+)"},
+};
 
-Options of encode and dial:
-  -o, --output OUT.wav      the file to write ("-" for standard output); 16-bit mono WAV
-  --file F                  encode: take the text from file F (UTF-8) instead of the argument
+const char* const kDecodeUsage =
+    R"(  velmora-cli decode [options] FILE.wav     decode a recording (FILE "-" reads a WAV stream from standard input)
+)";
+const char* const kEncodeUsage = R"(  velmora-cli encode [options] [TEXT] -o OUT.wav
+                                            make the recording of one whole transmission of TEXT
+                                            (or of --file F, or of standard input)
+)";
+const char* const kDialUsage = R"(  velmora-cli dial [options] NUMBER -o OUT.wav
+                                            make the recording of the dial command for NUMBER
+)";
 
-Text is UTF-8 on both sides. decode writes the text as the receive pane shows it, line breaks as LF.
-encode types the text into the transmitter's input pane and records what the sound card would play: lead-in,
-two letters shifts, the text (with letters/figures shifts inserted in Baudot; a NUL before each space and line
-end in ASCII; any line end sent as CR LF; macro tokens such as ~[dl] expanded), four idle letters shifts and
-the fade-out; in DTMF mode one symbol per character, a short gap for a line end or a character without tones,
-and a closing pause. Characters the alphabet's code page lacks are sent as "?", except that the English
-alphabet sends Cyrillic letters as the code tables' Latin look-alikes. dial plays the number's digits (letters
-as their keypad digits, "," as a long pause, other signs ignored) and a closing pause.
-
+const char* const kDecodeNotes = R"(
+Text is UTF-8. decode writes the text as the receive pane shows it, line breaks as LF, and ends it with a
+line break. A data chunk that ends before its stated size is decoded as far as it goes, with a warning;
+a data size of 0xFFFFFFFF (a stream) is read to the end.
+)";
+const char* const kEncodeNotes = R"(
+Text is UTF-8. encode types the text into the transmitter's input pane and records what the sound card would
+play: lead-in, two letters shifts, the text (with letters/figures shifts inserted in Baudot; a NUL before each
+space and line end in ASCII; any line end sent as CR LF; macro tokens expanded, the date and time tokens
+~[dl] ~[du] ~[tl] ~[tu] from the system clock and time zone), four idle letters shifts and the fade-out; in
+DTMF mode one symbol per character, a short gap for a line end or a character without tones, and a closing
+pause. Characters the alphabet's code page lacks are sent as "?", except that the English alphabet sends
+Cyrillic letters as the code tables' Latin look-alikes. The file is written as the transmission is made.
+)";
+const char* const kDialNotes = R"(
+dial plays the number's digits (letters as their keypad digits, "," as a long pause, other signs ignored)
+and a closing pause.
+)";
+const char* const kExitStatus = R"(
 Exit status: 0 success, 1 a file could not be read, written or decoded, 2 a usage error.
 )";
+
+std::string OptionsOf(unsigned commands) {
+  std::string text;
+  for (const HelpEntry& entry : kOptionHelp) {
+    if ((entry.commands & commands) != 0) text += entry.text;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string HelpText(Command command) {
+  switch (command) {
+    case Command::Decode:
+      return std::string("Usage:\n") + kDecodeUsage + "\nOptions:\n" + OptionsOf(kDecode) + kDecodeNotes +
+             kExitStatus;
+    case Command::Encode:
+      return std::string("Usage:\n") + kEncodeUsage + "\nOptions:\n" + OptionsOf(kEncode) + kEncodeNotes +
+             kExitStatus;
+    case Command::Dial:
+      return std::string("Usage:\n") + kDialUsage + "\nOptions:\n" + OptionsOf(kDial) + kDialNotes +
+             kExitStatus;
+    default:
+      break;
+  }
+  return std::string("Usage:\n") + kDecodeUsage + kEncodeUsage + kDialUsage +
+         R"(  velmora-cli COMMAND --help               the options of one command
+  velmora-cli --version                     the program's version
+  velmora-cli --help                        this text
+
+Options of decode:
+)" + OptionsOf(kDecode) +
+         "\nOptions of encode:\n" + OptionsOf(kEncode) + "\nOptions of dial:\n" + OptionsOf(kDial) +
+         kDecodeNotes + kEncodeNotes + kDialNotes + kExitStatus;
 }
 
 }  // namespace velmora::cli

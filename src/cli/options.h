@@ -1,5 +1,6 @@
 // Command-line options of velmora-cli: the parsed form of "decode", "encode" and "dial" and the help text.
-// Parsing never exits; it reports a usage error as a message, and main turns it into exit status 2.
+// Parsing never exits; it reports a usage error as a message, and main turns it into exit status 2. Each
+// command takes only its own options.
 #pragma once
 
 #include <optional>
@@ -10,15 +11,16 @@
 
 namespace velmora::cli {
 
-enum class Command { None, Decode, Encode, Dial, Help };
+enum class Command { None, Decode, Encode, Dial, Help, Version };
 
 struct Options {
   Command command = Command::None;
-  int mode = 0;         // 0 Baudot, 2 ASCII-7, 4 ASCII-8, 11 DTMF
-  int speedCode = 45;   // 45, 48 or 50
-  int alphabet = 0;     // 0 English, 1 Russian, 2 Swedish
-  int nominalHz = 0;    // 11025 or 48000; 0: decode takes it from the file, encode uses 11025
-  double rateHz = 0.0;  // calibrated rate; 0: the nominal rate
+  Command helpFor = Command::None;  // Help: the command whose help was asked for (None: all)
+  int mode = 0;                     // 0 Baudot, 2 ASCII-7, 4 ASCII-8, 11 DTMF
+  int speedCode = 45;               // 45, 48 or 50
+  int alphabet = 0;                 // 0 English, 1 Russian, 2 Swedish
+  int nominalHz = 0;                // 11025 or 48000; 0: decode takes it from the file, encode uses 11025
+  double rateHz = 0.0;              // calibrated rate; 0: the nominal rate
   bool raw = false;
   // Receive switches.
   bool squelch = true;
@@ -41,8 +43,8 @@ struct ParseResult {
 
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
-// The full --help text.
-std::string HelpText();
+// The --help text of one command, or of all (Command::None).
+std::string HelpText(Command command);
 
 // True when a calibrated rate lies close enough to its nominal rate (within 10%).
 bool RateWithinTolerance(double rateHz, int nominalHz);

@@ -36,6 +36,26 @@ bool HaveSox() {
   return std::system("command -v sox >/dev/null 2>&1") == 0;
 }
 
+// Bytes of a WAV file.
+std::string Le16(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string Le32(uint32_t v) {
+  return Le16(v) + Le16(v >> 16);
+}
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Le32(static_cast<uint32_t>(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t align, uint32_t bits) {
+  return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
+}
+std::string Riff(const std::string& form, const std::string& chunks) {
+  return "RIFF" + Le32(static_cast<uint32_t>(chunks.size() + 4)) + form + chunks;
+}
+std::string Silence(int samples) {
+  return std::string(2 * samples, '\0');
+}
+
 class CliFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +122,7 @@ TEST_P(LoopbackTest, DecodesWhatWasEncoded) {
   }
   r = Shell("CLI decode " + c.options + " " + decoded);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, c.expected);
+  EXPECT_EQ(r.out, c.expected + "\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -134,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoopbackCase{"SwedishKeepsItsOwnLettersAndSpellsTheRest", "--alphabet swedish", "ÅÄÖ É Ü", "ÅÄÖ E U",
                      ""},
         LoopbackCase{"Ascii8SendsCyrillicAsQuestionMarks", "--mode ascii8", "Жa", "?a", ""},
-        // The text is typed into the input pane, so its macro tokens act (the session's clock starts on
-        // 1 January 2026).
-        LoopbackCase{"MacroTokensAreExpanded", "", "DATE ~[dl]", "DATE 01.01.2026", ""},
+        // The text is typed into the input pane, so its macro tokens act (macro 1 is "Macro for F1", there
+        // is no macro 99; the date and time tokens have their own test).
+        LoopbackCase{"MacroTokensAreExpanded", "", "A ~[m1]~[m99]~[lf]B", "A MACRO FOR F1\nB", ""},
         LoopbackCase{"Ascii7", "--mode ascii7", "Hello, World! {x} [y] ~^_ 1+1=2\nnext line",
                      "Hello, World! {x} [y] ~^_ 1+1=2\nnext line", ""},
         LoopbackCase{"Ascii7SendsHighBytesAsDots", "--mode ascii7", "café", "caf.", ""},
@@ -146,7 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Without dither: its random noise in the lead-in's silence would make the case depend on chance.
         LoopbackCase{"EightBit", "", kEnglish, kEnglish, "-b 8 -D"},
         LoopbackCase{"Resampled48000", "--nominal 48000", kEnglish, kEnglish, "-r 48000"},
-        LoopbackCase{"TwentyFourBit", "", kEnglish, kEnglish, "-b 24 -t wavpcm"}),
+        LoopbackCase{"TwentyFourBit", "", kEnglish, kEnglish, "-b 24 -t wavpcm"},
+        // sox writes these in the extensible format (tag 0xFFFE, sub-format PCM).
+        LoopbackCase{"ExtensibleTwentyFourBit", "", kEnglish, kEnglish, "-b 24"},
+        LoopbackCase{"ExtensibleThirtyTwoBit48000", "--nominal 48000", kEnglish, kEnglish, "-b 32 -r 48000"},
+        LoopbackCase{"ExtensibleThreeChannels", "", kEnglish, kEnglish, "-c 3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliFixture, Ascii8CarriesEveryByteRawInAndOut) {
@@ -162,12 +186,63 @@ TEST_F(CliFixture, Ascii8CarriesEveryByteRawInAndOut) {
 TEST_F(CliFixture, StreamsThroughPipesBothWays) {
   const Result r = Shell("printf 'RYRY 1234' | CLI encode -o - | cat | CLI decode -");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "RYRY 1234");
+  EXPECT_EQ(r.out, "RYRY 1234\n");
+  EXPECT_EQ(r.err, "");  // the stream's unknown sizes are no fault
+}
+
+// The recording is written as it is made: a transmission of about three hours (60 kB of text) goes through a
+// pipe within a memory limit far below its 280 MB of samples.
+TEST_F(CliFixture, EncodeStreamsInBoundedMemory) {
+  std::string text;
+  while (text.size() < 60000) text += "CQ CQ DE VELMORA THE QUICK BROWN FOX 1234567890\n";
+  WriteFile(Path("long.txt"), text);
+  const Result r = Shell(
+      "(ulimit -v 150000; CLI encode --file long.txt -o -; echo $? >status) | "
+      "{ dd bs=44 count=1 iflag=fullblock of=header 2>/dev/null; wc -c; }");
+  EXPECT_EQ(ReadFile(Path("status")), "0\n") << r.err;
+  EXPECT_GT(std::stoull(r.out), 200000000u);
+  // A stream's header says its sizes are unknown.
+  const std::string header = ReadFile(Path("header"));
+  ASSERT_EQ(header.size(), 44u);
+  EXPECT_EQ(header.substr(4, 4), Le32(0xFFFFFFFF));
+  EXPECT_EQ(header.substr(40, 4), Le32(0xFFFFFFFF));
+}
+
+// Date and time tokens give the moment of the recording in the user's time zone (here five and a half hours
+// east of UTC, without daylight saving) and date format, as date(1) shows them.
+TEST_F(CliFixture, DateAndTimeTokensUseTheSystemClockAndTimeZone) {
+  const std::string env = "TZ=XYZ-5:30 LC_ALL=C ";
+  const std::string now = env + "date +'%x %H:%M ' | tr -d '\\n' && " + env + "date -u +'%x %H:%M'";
+  for (int attempt = 0; attempt < 3; ++attempt) {  // again when a minute ends during the run
+    const std::string before = Shell(now).out;
+    const Result r = Shell(env + "CLI encode -o t.wav '~[dl] ~[tl] ~[du] ~[tu]' && CLI decode t.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (Shell(now).out != before) continue;
+    EXPECT_EQ(r.out, before);
+    return;
+  }
+  FAIL() << "the minute changed during each of three runs";
+}
+
+// Standard output may be a file that already holds bytes: the header is completed where the recording
+// starts, or, when the file is opened for appending and the header cannot be rewritten, keeps the streaming
+// sizes.
+TEST_F(CliFixture, RecordingToStandardOutputKeepsWhatTheFileHeld) {
+  ASSERT_EQ(Shell("CLI encode -o plain.wav RYRY").status, 0);
+  const std::string plain = ReadFile(Path("plain.wav"));
+  ASSERT_GT(plain.size(), 44u);
+  std::string streamed = plain;
+  streamed.replace(4, 4, Le32(0xFFFFFFFF));
+  streamed.replace(40, 4, Le32(0xFFFFFFFF));
+  ASSERT_EQ(Shell("{ printf PREFIX; CLI encode -o - RYRY; } >at.wav").status, 0);
+  EXPECT_EQ(ReadFile(Path("at.wav")), "PREFIX" + plain);
+  ASSERT_EQ(Shell("printf PREFIX >appended.wav && CLI encode -o - RYRY >>appended.wav").status, 0);
+  EXPECT_EQ(ReadFile(Path("appended.wav")), "PREFIX" + streamed);
 }
 
 TEST_F(CliFixture, CalibratedRatesMatchOnBothSides) {
   ASSERT_EQ(Shell("CLI encode --rate 11100 -o tx.wav 'RATE TEST 42'").status, 0);
-  EXPECT_EQ(Shell("CLI decode --rate 11100 tx.wav").out, "RATE TEST 42");
+  EXPECT_EQ(Shell("CLI decode --rate 11100 tx.wav").out, "RATE TEST 42\n");
 }
 
 // Received line ends and backspaces: what the pane shows against what the capture file gets.
@@ -177,10 +252,10 @@ TEST_F(CliFixture, BackspacesAndLineEndsFollowTheSwitches) {
     std::string expected;
   };
   const Case cases[] = {
-      {"", "A\nC"},                            // NIL deletes B
-      {"--no-nil-as-backspace", "A\nBC"},      // NIL shows nothing
-      {"--no-backspace-handling", "A\nB\bC"},  // the backspace byte stays in the text
-      {"--raw", std::string("A\r\nB\bC")},     // capture bytes: CR LF and the backspace as received
+      {"", "A\nC\n"},                            // NIL deletes B
+      {"--no-nil-as-backspace", "A\nBC\n"},      // NIL shows nothing
+      {"--no-backspace-handling", "A\nB\bC\n"},  // the backspace byte stays in the text
+      {"--raw", std::string("A\r\nB\bC")},       // capture bytes exactly: no line break added
   };
   WriteFile(Path("in.txt"), "A\nB\bC");
   ASSERT_EQ(Shell("CLI encode --file in.txt -o tx.wav").status, 0);
@@ -197,8 +272,8 @@ TEST_F(CliFixture, SquelchHoldsBackAWeakSignalUnlessTurnedOff) {
   EXPECT_EQ(Shell("CLI decode --squelch 99 weak.wav").out, "");
   // Without the squelch the edge where the lead-in starts may pass for a character too.
   const std::string open = Shell("CLI decode --no-squelch weak.wav").out;
-  EXPECT_EQ(open.substr(open.size() - std::min<size_t>(open.size(), 11)), "WEAK SIGNAL");
-  EXPECT_EQ(Shell("CLI decode weak.wav").out, "WEAK SIGNAL");
+  EXPECT_EQ(open.substr(open.size() - std::min<size_t>(open.size(), 12)), "WEAK SIGNAL\n");
+  EXPECT_EQ(Shell("CLI decode weak.wav").out, "WEAK SIGNAL\n");
 }
 
 TEST_F(CliFixture, DtmfModeDecodesKeyPresses) {
@@ -216,7 +291,7 @@ TEST_F(CliFixture, DtmfModeDecodesKeyPresses) {
   ASSERT_EQ(Shell(line + " && " + join + " keys.wav").status, 0);
   const Result r = Shell("CLI decode --mode dtmf keys.wav");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "159D");
+  EXPECT_EQ(r.out, "159D\n");
 }
 
 // ---- DTMF: encode in DTMF mode and the dial command -------------------------------------------------------
@@ -232,7 +307,7 @@ TEST_F(CliFixture, DtmfModeSendsEachCharacterAsOneSymbol) {
     ASSERT_EQ(Shell("printf '1590*#\nabcD x 77' | CLI encode " + options + " -o tx.wav").status, 0);
     const Result r = Shell("CLI decode " + options + " tx.wav");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1590*#ABCD77") << nominal;
+    EXPECT_EQ(r.out, "1590*#ABCD77\n") << nominal;
   }
 }
 
@@ -253,7 +328,7 @@ TEST_F(CliFixture, DialledNumbersAreHeardByBothDetectors) {
     ASSERT_EQ(dial.status, 0) << c.number << ": " << dial.err;
     const Result ours = Shell(std::string("CLI decode --mode dtmf ") + c.options + " tx.wav");
     EXPECT_EQ(ours.status, 0) << ours.err;
-    EXPECT_EQ(ours.out, c.digits) << c.number;
+    EXPECT_EQ(ours.out, c.digits + "\n") << c.number;
     if (!HaveMultimon()) continue;
     const Result theirs = Shell(
         "sox -V1 tx.wav -t raw -e signed-integer -b 16 -c 1 -r 22050 tx.raw && "
@@ -270,87 +345,97 @@ TEST_F(CliFixture, ACommaInTheNumberIsAPauseOfFiveSymbols) {
   const size_t comma = ReadFile(Path("comma.wav")).size();
   const size_t stop = ReadFile(Path("stop.wav")).size();
   EXPECT_EQ(comma - stop, 4u * 2005u * 2u);
-  EXPECT_EQ(Shell("CLI decode --mode dtmf comma.wav").out, "12");
+  EXPECT_EQ(Shell("CLI decode --mode dtmf comma.wav").out, "12\n");
 }
 
-// ---- Broken files and bad arguments
-// ------------------------------------------------------------------------
+// ---- Broken files and bad arguments -----------------------------------------------------------------------
 
-std::string Le16(uint32_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8)};
-}
-std::string Le32(uint32_t v) {
-  return Le16(v) + Le16(v >> 16);
-}
-std::string Chunk(const std::string& id, const std::string& body) {
-  return id + Le32(static_cast<uint32_t>(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
-std::string Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t align, uint32_t bits) {
-  return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
-}
-std::string Riff(const std::string& form, const std::string& chunks) {
-  return "RIFF" + Le32(static_cast<uint32_t>(chunks.size() + 4)) + form + chunks;
-}
-std::string Silence(int samples) {
-  return std::string(2 * samples, '\0');
+std::string ExtensibleFmt(uint16_t subFormat) {
+  const std::string guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  return Fmt(0xFFFE, 1, 11025, 4, 32) + Le16(22) + Le16(32) + Le32(4) + Le16(subFormat) + guidTail;
 }
 
+// Each file, by name and through standard input (where nothing can seek): the status, and the message that
+// says what is wrong.
 TEST_F(CliFixture, BrokenFilesGetTheirMessageAndStatus) {
   const std::string goodFmt = Chunk("fmt ", Fmt(1, 1, 11025, 2, 16));
   const std::string data = Chunk("data", Silence(3000));
   std::string pastTheEnd = Riff("WAVE", goodFmt + data);
   pastTheEnd.replace(12 + 24 + 4, 4, Le32(0x7FFFFFF0));
+  std::string streamed = Riff("WAVE", goodFmt + data);
+  streamed.replace(4, 4, Le32(0xFFFFFFFF));
+  streamed.replace(12 + 24 + 4, 4, Le32(0xFFFFFFFF));
+  const std::string notWave = "File Open Error! (not a RIFF WAVE file)";
+  const std::string badFmt = "File Open Error! (the \"fmt \" chunk is cut short or too short)";
   struct Case {
     const char* what;
     std::string bytes;
     int status;
-    std::string message;  // expected on standard error ("" none)
+    std::string message;  // expected on standard error after the file's name ("" none)
   };
   const Case cases[] = {
-      {"not RIFF", "This is plain text, not a recording.\n", 1, "File Open Error!"},
-      {"empty", "", 1, "File Open Error!"},
-      {"wrong form type", Riff("AVI ", goodFmt + data), 1, "File Open Error!"},
-      {"no fmt", Riff("WAVE", data), 1, "File Open Error!"},
-      {"short fmt", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 2, 16).substr(0, 10)) + data), 1,
-       "File Open Error!"},
-      {"fmt cut off", Riff("WAVE", "fmt " + Le32(16) + "abc"), 1, "File Open Error!"},
-      {"data before fmt", Riff("WAVE", data + goodFmt), 1, "File Open Error!"},
-      {"fmt longer than 20 bytes",
+      {"not RIFF", "This is plain text, not a recording.\n", 1, notWave},
+      {"empty", "", 1, notWave},
+      {"wrong form type", Riff("AVI ", goodFmt + data), 1, notWave},
+      {"no fmt", Riff("WAVE", data), 1, "File Open Error! (no \"fmt \" chunk)"},
+      {"short fmt", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 2, 16).substr(0, 10)) + data), 1, badFmt},
+      {"fmt cut off", Riff("WAVE", "fmt " + Le32(16) + "abc"), 1, badFmt},
+      {"data before fmt", Riff("WAVE", data + goodFmt), 1,
+       "File Open Error! (no \"data\" chunk after \"fmt \")"},
+      {"extensible, not a standard sub-format",
        Riff("WAVE", Chunk("fmt ", Fmt(0xFFFE, 1, 11025, 2, 16) + Le16(22) + std::string(22, '\x11')) + data),
-       1, "Unsupported audio format!"},
+       1, "Unsupported audio format! (extensible format whose sub-format is not PCM)"},
+      {"extensible float", Riff("WAVE", Chunk("fmt ", ExtensibleFmt(3)) + data), 1,
+       "Unsupported audio format! (extensible format with sub-format 3, not PCM (1))"},
       {"block alignment 0", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 0, 16)) + data), 1,
-       "Unsupported audio format!"},
+       "Unsupported audio format! (sample frames of 0 bytes for 16-bit samples; frames of 1 to 16 bytes are "
+       "read)"},
       {"block alignment 18", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 11025, 18, 16)) + data), 1,
-       "Unsupported audio format!"},
+       "Unsupported audio format! (sample frames of 18 bytes for 16-bit samples; frames of 1 to 16 bytes are "
+       "read)"},
       {"compressed", Riff("WAVE", Chunk("fmt ", Fmt(2, 1, 11025, 2, 4)) + data), 1,
-       "Unsupported audio format!"},
-      {"8000 Hz", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + data), 1, "Unsupported sample rate!"},
-      {"data size past the end", pastTheEnd, 0, ""},
+       "Unsupported audio format! (format tag 2, not PCM (1))"},
+      {"8000 Hz", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + data), 1,
+       "Unsupported sample rate! (the file is 8000 Hz; accepted are 11025, 22050 and 44100 Hz with --nominal "
+       "11025 and 48000 Hz with --nominal 48000)"},
+      {"data size past the end", pastTheEnd, 0,
+       "warning: the data ends after 6000 of its stated 2147483632 bytes"},
+      {"streamed sizes", streamed, 0, ""},
   };
   for (const Case& c : cases) {
     WriteFile(Path("broken.wav"), c.bytes);
-    const Result r = Shell("CLI decode broken.wav");
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    if (c.message.empty()) {
-      EXPECT_EQ(r.err, "") << c.what;
-    } else {
-      EXPECT_EQ(r.err, "velmora-cli: broken.wav: " + c.message + "\n") << c.what;
+    for (const std::string& name : {std::string("broken.wav"), std::string("standard input")}) {
+      const Result r =
+          Shell(name == "broken.wav" ? "CLI decode broken.wav" : "cat broken.wav | CLI decode -");
+      EXPECT_EQ(r.status, c.status) << c.what << ", " << name << ": " << r.err;
+      EXPECT_EQ(r.err, c.message.empty() ? "" : "velmora-cli: " + name + ": " + c.message + "\n")
+          << c.what << ", " << name;
+      EXPECT_EQ(r.out, "") << c.what << ", " << name;
     }
-    EXPECT_EQ(r.out, "") << c.what;
-    // The same bytes through standard input, where nothing can seek.
-    const Result piped = Shell("cat broken.wav | CLI decode -");
-    EXPECT_EQ(piped.status, c.status) << c.what << " (piped)";
   }
 }
 
-TEST_F(CliFixture, MissingFilesAndDirectoriesCannotBeOpened) {
-  for (const char* name : {"no-such-file.wav", "."}) {
-    const Result r = Shell(std::string("CLI decode ") + name);
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, std::string("velmora-cli: ") + name + ": File Open Error!\n");
+TEST_F(CliFixture, FilesThatCannotBeOpenedOrWrittenSayWhy) {
+  struct Case {
+    const char* line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"CLI decode no-such-file.wav", "no-such-file.wav: File Open Error! (No such file or directory)"},
+      {"CLI decode .", ".: File Open Error! (Is a directory)"},
+      {"CLI decode - <.", "standard input: File Open Error! (Is a directory)"},
+      {"CLI encode --file . -o x.wav", ".: cannot read the text (Is a directory)"},
+      {"CLI encode --file nothing.txt -o x.wav",
+       "nothing.txt: cannot read the text (No such file or directory)"},
+      {"CLI encode -o no-such-dir/x.wav TEXT",
+       "no-such-dir/x.wav: cannot create the file (No such file or directory)"},
+      {"CLI dial -o /dev/full 123", "/dev/full: cannot write the file (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Shell(c.line);
+    EXPECT_EQ(r.status, 1) << c.line;
+    EXPECT_EQ(r.err, "velmora-cli: " + c.message + "\n") << c.line;
   }
-  EXPECT_EQ(Shell("CLI encode --file . -o x.wav").status, 1);
-  EXPECT_EQ(Shell("CLI encode -o no-such-dir/x.wav TEXT").status, 1);
 }
 
 TEST_F(CliFixture, NominalRateMustFitTheFile) {
@@ -360,9 +445,9 @@ TEST_F(CliFixture, NominalRateMustFitTheFile) {
     std::string message;
   };
   const Case cases[] = {
-      {48000, "--nominal 11025", "Switch \"Nominal sampling rate\" to 48000 Hz to decode from this file."},
-      {44100, "--nominal 48000", "Switch \"Nominal sampling rate\" to 11025 Hz to decode from this file."},
-      {11025, "--nominal 48000", "Switch \"Nominal sampling rate\" to 11025 Hz to decode from this file."},
+      {48000, "--nominal 11025", "the file is 48000 Hz, which needs --nominal 48000"},
+      {44100, "--nominal 48000", "the file is 44100 Hz, which needs --nominal 11025"},
+      {11025, "--nominal 48000", "the file is 11025 Hz, which needs --nominal 11025"},
   };
   for (const Case& c : cases) {
     WriteFile(Path("f.wav"),
@@ -394,6 +479,15 @@ TEST_F(CliFixture, UsageErrorsExitWithTwo) {
       "CLI dial 555",
       "CLI dial --file a.txt -o x.wav 555",
       "CLI dial --nominal 22050 -o x.wav 555",
+      // Options of another command.
+      "CLI decode -o x.wav a.wav",
+      "CLI decode --file a.txt a.wav",
+      "CLI encode --squelch 5 -o x.wav TEXT",
+      "CLI encode --no-unshift-on-space -o x.wav TEXT",
+      "CLI dial --mode dtmf -o x.wav 555",
+      "CLI dial --raw -o x.wav 555",
+      "CLI dial --file a.txt -o x.wav",
+      "CLI --version decode",
   };
   for (const char* line : lines) {
     const Result r = Shell(line);
@@ -403,41 +497,58 @@ TEST_F(CliFixture, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST_F(CliFixture, HelpDescribesEveryOption) {
-  const Result r = Shell("CLI --help");
-  ASSERT_EQ(r.status, 0);
-  for (const char* option : {"decode",
-                             "encode",
-                             "dial",
-                             "--mode",
-                             "baudot",
-                             "ascii7",
-                             "ascii8",
-                             "dtmf",
-                             "--speed",
-                             "--alphabet",
-                             "russian",
-                             "swedish",
-                             "--nominal",
-                             "--rate",
-                             "--raw",
-                             "--squelch",
-                             "--no-squelch",
-                             "--unshift-on-space",
-                             "--no-unshift-on-space",
-                             "--unshift-on-silence",
-                             "--no-unshift-on-silence",
-                             "--nil-as-backspace",
-                             "--no-nil-as-backspace",
-                             "--backspace-handling",
-                             "--no-backspace-handling",
-                             "-o, --output",
-                             "--file",
-                             "--help",
-                             "Exit status"}) {
-    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+// The general help names every option; each command's help names its own options and no other's.
+TEST_F(CliFixture, HelpDescribesEveryOptionAndEachCommandItsOwn) {
+  const std::vector<std::string> decodeOnly{"--squelch",
+                                            "--no-squelch",
+                                            "--unshift-on-space",
+                                            "--no-unshift-on-space",
+                                            "--unshift-on-silence",
+                                            "--no-unshift-on-silence",
+                                            "--backspace-handling",
+                                            "--no-backspace-handling"};
+  const std::vector<std::string> decodeAndEncode{"--mode",
+                                                 "baudot",
+                                                 "ascii7",
+                                                 "ascii8",
+                                                 "dtmf",
+                                                 "--speed",
+                                                 "--alphabet",
+                                                 "russian",
+                                                 "swedish",
+                                                 "--raw",
+                                                 "--nil-as-backspace",
+                                                 "--no-nil-as-backspace"};
+  const std::vector<std::string> encodeOnly{"--file"};
+  const std::vector<std::string> encodeAndDial{"-o, --output"};
+  const std::vector<std::string> all{"--nominal", "--rate", "--help", "Exit status"};
+  struct Case {
+    const char* line;
+    std::vector<std::vector<std::string>> present;
+    std::vector<std::vector<std::string>> absent;
+  };
+  const Case cases[] = {
+      {"CLI --help", {decodeOnly, decodeAndEncode, encodeOnly, encodeAndDial, all, {"--version"}}, {}},
+      {"CLI decode --help", {decodeOnly, decodeAndEncode, all}, {encodeOnly, encodeAndDial}},
+      {"CLI encode -h", {decodeAndEncode, encodeOnly, encodeAndDial, all}, {decodeOnly}},
+      {"CLI dial --help", {encodeAndDial, all}, {decodeOnly, decodeAndEncode, encodeOnly}},
+  };
+  for (const Case& c : cases) {
+    const Result r = Shell(c.line);
+    ASSERT_EQ(r.status, 0) << c.line;
+    for (const auto& group : c.present) {
+      for (const std::string& word : group)
+        EXPECT_NE(r.out.find(word), std::string::npos) << c.line << ": " << word;
+    }
+    for (const auto& group : c.absent) {
+      for (const std::string& word : group)
+        EXPECT_EQ(r.out.find(word), std::string::npos) << c.line << ": " << word;
+    }
   }
-  EXPECT_EQ(Shell("CLI decode --help").out, r.out);
+  const Result version = Shell("CLI --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("velmora-cli ", 0), 0u) << version.out;
+  EXPECT_GT(version.out.size(), std::string("velmora-cli \n").size());
 }
 
 }  // namespace
