@@ -3,6 +3,7 @@
 # end-to-end tests under CTest (last, so that its summary closes the output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export VELMORA_WERROR=ON # CI: a compiler warning fails the build
 scripts/install-deps.sh
 scripts/build.sh
 status=0

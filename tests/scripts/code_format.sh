@@ -9,7 +9,7 @@ if ! command -v clang-format >/dev/null; then
 fi
 if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   echo "not a git checkout: nothing to check"
-  exit 0
+  exit 77 # CTest's skip code
 fi
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "every tracked C++ file follows .clang-format"

@@ -6,7 +6,7 @@ set -euo pipefail
 cli="${VELMORA_CLI:?VELMORA_CLI must name velmora-cli}"
 if ! command -v minimodem >/dev/null || ! command -v sox >/dev/null; then
   echo "minimodem or sox is not installed: skipped"
-  exit 0
+  exit 77 # CTest's skip code (SKIP_RETURN_CODE): a skip, never a pass
 fi
 dir=$(mktemp -d /tmp/velmora-minimodem.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
