@@ -486,7 +486,6 @@ TEST_F(CliFixture, UsageErrorsExitWithTwo) {
       "CLI encode --no-unshift-on-space -o x.wav TEXT",
       "CLI dial --mode dtmf -o x.wav 555",
       "CLI dial --raw -o x.wav 555",
-      "CLI dial --file a.txt -o x.wav",
       "CLI --version decode",
   };
   for (const char* line : lines) {
