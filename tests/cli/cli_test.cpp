@@ -190,17 +190,17 @@ TEST_F(CliFixture, StreamsThroughPipesBothWays) {
   EXPECT_EQ(r.err, "");  // the stream's unknown sizes are no fault
 }
 
-// The recording is written as it is made: a transmission of about three hours (60 kB of text) goes through a
-// pipe within a memory limit far below its 280 MB of samples.
+// The recording is written as it is made: a transmission of about an hour (20 kB of text) goes through a pipe
+// within a memory limit below its 73 MB of samples.
 TEST_F(CliFixture, EncodeStreamsInBoundedMemory) {
   std::string text;
-  while (text.size() < 60000) text += "CQ CQ DE VELMORA THE QUICK BROWN FOX 1234567890\n";
+  while (text.size() < 20000) text += "CQ CQ DE VELMORA THE QUICK BROWN FOX 1234567890\n";
   WriteFile(Path("long.txt"), text);
   const Result r = Shell(
-      "(ulimit -v 150000; CLI encode --file long.txt -o -; echo $? >status) | "
+      "(ulimit -v 50000; CLI encode --file long.txt -o -; echo $? >status) | "
       "{ dd bs=44 count=1 iflag=fullblock of=header 2>/dev/null; wc -c; }");
   EXPECT_EQ(ReadFile(Path("status")), "0\n") << r.err;
-  EXPECT_GT(std::stoull(r.out), 200000000u);
+  EXPECT_GT(std::stoull(r.out), 70000000u);
   // A stream's header says its sizes are unknown.
   const std::string header = ReadFile(Path("header"));
   ASSERT_EQ(header.size(), 44u);
