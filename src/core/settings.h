@@ -53,6 +53,12 @@ struct Settings {
 
   // Colours are 32-bit colour values (0x00BBGGRR), as stored in the settings file.
   int SentColor = 8421504;
+
+  // Kept in the settings file and written back as they were read; nothing depends on them.
+  std::string ReservedText;  // UTF-8
+  bool CopyTransferredData = false;
+
+  bool operator==(const Settings&) const = default;
 };
 
 // The decimation the settings mean: 4 for nominal 48000 Hz; any other stored value counts as 1.
