@@ -265,7 +265,8 @@ void IniFile::Parse(std::string_view bytes) {
   bool newlineSeen = false;
   size_t at = 0;
   while (at < bytes.size()) {
-    const size_t stop = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+    size_t stop = at;
+    while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
     size_t next = stop;
     if (next < bytes.size()) next += bytes.substr(stop, 2) == "\r\n" ? 2 : 1;
     const std::string_view raw = bytes.substr(at, stop - at);

@@ -58,6 +58,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;  // clang 14 does not deduce aggregates by itself
 
 // "RTTY", in the order SaveSettings writes it. Of the two stored rate pairs only the one of the nominal rate
 // in use is written.
