@@ -1,6 +1,7 @@
 // The exchange library seen from Velmora: loading by name, the channels, and the library that ships with
 // Velmora reached by a client on its channel socket.
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,11 +11,14 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/messages.h"
 #include "exchange/exchange.h"
@@ -48,17 +52,44 @@ class ExchangeLibraryTest : public ::testing::Test {
   static std::string SocketPath(int channel) {
     return runtimeDir_ + "/velmora/quenbyex-" + std::to_string(channel) + ".sock";
   }
-  static int Connect(int channel) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  static sockaddr_un Address(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = SocketPath(channel);
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return address;
+  }
+  // Connects `fd` (a new socket when -1) to the channel; the socket, or -1 when the connection failed.
+  static int Connect(int channel, int fd = -1) {
+    if (fd < 0) fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = Address(SocketPath(channel));
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
       close(fd);
       return -1;
     }
     return fd;
+  }
+  // Another program's listening socket at `path`.
+  static int Listen(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = Address(path);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  // Puts `byte` until every client has received at least one byte (a client is served once the library's
+  // thread has accepted it).
+  bool AllServed(Exchange& exchange, const std::vector<int>& clients) {
+    std::vector<bool> served(clients.size());
+    return WaitUntil([&] { return std::all_of(served.begin(), served.end(), [](bool s) { return s; }); },
+                     5000,
+                     [&] {
+                       exchange.PutToExchangeLibrary('x');
+                       for (size_t i = 0; i < clients.size(); ++i) {
+                         if (!served[i]) served[i] = !ReadClient(clients[i], 1, 1).empty();
+                       }
+                     });
   }
   static std::string ReadClient(int fd, size_t count, int timeoutMs) {
     return test::ReadUpTo(fd, count, timeoutMs);
@@ -160,6 +191,109 @@ TEST_F(ExchangeLibraryTest, PullFollowsTheTransmitterAndTheWaitingInput) {
   }
   run_.BlocksWaiting = 0;
   close(client);
+}
+
+TEST_F(ExchangeLibraryTest, AClientThatOutrunsVelmoraIsHeldBackAndLosesNothing) {
+  auto exchange = Make(3);
+  ASSERT_TRUE(exchange->LibraryReady());
+  const int client = Connect(3);
+  ASSERT_GE(client, 0);
+  const int sendBuffer = 64 << 10;  // what the socket itself holds stays small (the kernel doubles it)
+  setsockopt(client, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  const std::string text = test::PlainLines(2 << 20, 5);
+  // Velmora pulls nothing: the library stops reading the client, and the client's writes block.
+  const size_t accepted = test::WriteUntilHeldBack(client, text, 300);
+  EXPECT_LT(accepted, 512u << 10);
+  // Pulled now, the rest follows; all of it arrives once and in order.
+  std::thread sender([&] { test::WriteAll(client, std::string_view(text).substr(accepted)); });
+  std::string got;
+  WaitUntil([&] { return got.size() >= text.size(); }, 60000,
+            [&] {
+              exchange->PullFromLibrary(false, 0);
+              exchange->TakeInbox(got);
+            });
+  sender.join();
+  EXPECT_TRUE(got == text) << "got " << got.size() << " of " << text.size();
+  close(client);
+}
+
+TEST_F(ExchangeLibraryTest, RunningOutOfDescriptorsMakesTheChannelWaitInsteadOfSpinning) {
+  auto exchange = Make(8);
+  ASSERT_TRUE(exchange->LibraryReady());
+  std::vector<int> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(socket(AF_UNIX, SOCK_STREAM, 0));
+  // Every descriptor below a lowered limit in use: the library's accept fails for want of one.
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(clients.back() + 16);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+  for (int& c : clients) c = Connect(8, c);
+  const double cpuBefore = test::CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double cpu = test::CpuSeconds() - cpuBefore;
+  for (int fd : fillers) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_LT(cpu, 0.1);
+  // With descriptors free again, the clients that waited are taken in.
+  for (int c : clients) ASSERT_GE(c, 0);
+  EXPECT_TRUE(AllServed(*exchange, clients));
+  for (int c : clients) close(c);
+}
+
+TEST_F(ExchangeLibraryTest, ClientsBeyondSixtyFourAreRefused) {
+  auto exchange = Make(7);
+  ASSERT_TRUE(exchange->LibraryReady());
+  std::vector<int> clients;
+  for (int i = 0; i < 64; ++i) clients.push_back(Connect(7));
+  const int extra = Connect(7);
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(test::ClosedByPeer(extra, 5000));
+  close(extra);
+  EXPECT_TRUE(AllServed(*exchange, clients));
+  // A place that comes free is taken by the next one.
+  close(clients.back());
+  clients.back() = Connect(7);
+  EXPECT_TRUE(AllServed(*exchange, {clients.back()}));
+  for (int c : clients) close(c);
+}
+
+// A second program on the same channel: while its listener lives, the channel is refused and its socket kept;
+// a socket nobody listens on any more is taken over; a socket that has since become another's is not removed
+// when the library is unloaded.
+TEST_F(ExchangeLibraryTest, AChannelHeldByALiveListenerIsRefusedAndItsSocketKept) {
+  fs::create_directories(runtimeDir_ + "/velmora");
+  fs::permissions(runtimeDir_ + "/velmora", fs::perms::owner_all);
+  const int other = Listen(SocketPath(6));
+  ASSERT_GE(other, 0);
+  auto exchange = Make(6);
+  EXPECT_FALSE(exchange->LibraryReady());
+  using Shown = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(messages_.Shown(), (Shown{{"QUENBYEX.DLL initialization error!", "Error"}}));
+  const int probe = Connect(6);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  pollfd waiting{other, POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 3000), 1);  // the probe reached the other program
+
+  close(other);  // its socket stays behind, stale
+  exchange->SetChannel(6);
+  ASSERT_TRUE(exchange->LibraryReady());
+  const int client = Connect(6);
+  ASSERT_GE(client, 0);
+  EXPECT_TRUE(AllServed(*exchange, {client}));
+  close(client);
+
+  unlink(SocketPath(6).c_str());
+  const int next = Listen(SocketPath(6));
+  ASSERT_GE(next, 0);
+  exchange.reset();
+  const int late = Connect(6);
+  EXPECT_GE(late, 0);
+  if (late >= 0) close(late);
+  close(next);
 }
 
 TEST_F(ExchangeLibraryTest, MissingOrBrokenLibraryIsReportedAndTheProgramGoesOn) {
