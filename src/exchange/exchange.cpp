@@ -77,13 +77,14 @@ void Exchange::StopThreads(bool processMessages) {
   readerStopFlag_ = 1;
   rsExTxEvent_.Set();
   readerWake_.Set();
+  port_.Cancel();  // a write to a stalled peer or a read gives up now; the port is closed after the threads
   if (processMessages) {
     for (int round = 0; round < kShutdownRounds && (writerStopFlag_ != 0 || readerStopFlag_ != 0); ++round) {
       window_.ProcessMessagesOnce();
       SleepMs(kShutdownRoundMs);
     }
   }
-  // Both threads see their flag within one wait of theirs (a write gives up when asked), so the joins are
+  // Both threads see their flag within one wait of theirs (every wait is cut short above), so the joins are
   // short even when the rounds above ran out.
   if (writer_.joinable()) writer_.join();
   if (reader_.joinable()) reader_.join();
@@ -93,20 +94,33 @@ void Exchange::OpenExchangePort() {
   CloseExchangePort();
   const int number = settings_.ExchangePortNumber;
   if (number < 1 || number > 15) return;
-  SerialError error;
+  SerialError error = SerialError::kOpen;  // also when the port lock cannot be had
   {
     TimedLockGuard lock(portLock_);
-    error = port_.Open(ExchangePortDevice(number, options_.portDevices), settings_.ExchangeSpeed);
-    portOpen_ = error == SerialError::kNone;
+    if (lock.Held()) {
+      port_.ClearCancel();
+      error = port_.Open(ExchangePortDevice(number, options_.portDevices), settings_.ExchangeSpeed);
+      portOpen_ = error == SerialError::kNone;
+    }
   }
   // Shown after the lock is released: the box is modal and the threads must not wait for the user.
   if (error != SerialError::kNone) messages_.ShowMessage(SerialErrorMessage(error), kSerialErrorCaption);
 }
 
 void Exchange::CloseExchangePort() {
-  TimedLockGuard lock(portLock_);
   portOpen_ = false;
+  // The thread holding the port lets go of it at once, however long its write to a stalled peer could
+  // still take; the main thread then waits for the lock only as long as that takes.
+  port_.Cancel();
+  TimedLockGuard lock(portLock_);
+  if (!lock.Held()) return;  // not closed here: the next thread to hold the lock closes it (PortUsable)
   port_.Close();
+  port_.ClearCancel();
+}
+
+bool Exchange::PortUsable() {
+  if (!portOpen_) port_.Close();
+  return port_.IsOpen();
 }
 
 void Exchange::InitLibrary() {
@@ -194,15 +208,21 @@ void Exchange::WriterLoop() {
 
 void Exchange::WriteQueuedBytes() {
   uint8_t chunk[kWriteChunkBytes];
+  int count = 0;  // bytes in hand: kept while the lock cannot be had, so that none is lost
   while (writerStopFlag_ == 0) {
-    const int count = outQueue_.Take(chunk, kWriteChunkBytes);
+    if (count == 0) count = outQueue_.Take(chunk, kWriteChunkBytes);
     if (count == 0) return;
+    port_.Wake();  // a read waiting for data lets the port go now rather than at its time-out
     SerialPort::WriteResult result;
     {
       TimedLockGuard lock(portLock_);
-      if (!port_.IsOpen()) return;
-      result = port_.Write(chunk, count, [this] { return writerStopFlag_ != 0; });
-      if (result.written == count || result.errnoValue == ECANCELED) continue;
+      if (!lock.Held()) continue;
+      if (!PortUsable()) return;  // closed meanwhile: what was meant for it goes with it
+      result = port_.Write(chunk, count);
+      if (result.written == count || result.errnoValue == ECANCELED) {
+        count = 0;
+        continue;
+      }
       port_.Close();
       portOpen_ = false;
     }
@@ -222,7 +242,7 @@ void Exchange::ReaderLoop() {
     int count = 0;
     {
       TimedLockGuard lock(portLock_);
-      if (port_.IsOpen()) count = port_.Read(buffer, kReadChunkBytes);
+      if (lock.Held() && PortUsable()) count = port_.Read(buffer, kReadChunkBytes);
     }
     if (count > 0) {
       serialAssembler_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(count)));

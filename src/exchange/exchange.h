@@ -89,6 +89,9 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
   void WriterLoop();
   void ReaderLoop();
   void WriteQueuedBytes();
+  // With portLock_ held: whether the port may be used. A port the main thread has marked closed but could not
+  // close itself (its wait for the lock ran out) is closed here, by the thread that holds the lock.
+  bool PortUsable();
   void StopThreads(bool processMessages);
 
   Settings& settings_;
@@ -98,11 +101,11 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
   MacroActions& actions_;
   ExchangeOptions options_;
 
-  TimedLock portLock_;  // `PortLock`: every use of port_
-  SerialPort port_;     // under portLock_
-  std::atomic<bool> portOpen_{false};
-  AutoResetEvent rsExTxEvent_;  // `RsExTxEvent`: wakes the writer
-  AutoResetEvent readerWake_;   // cuts the reader's naps short at shutdown
+  TimedLock portLock_;                 // `PortLock`: every use of port_ (except its Wake and Cancel)
+  SerialPort port_;                    // under portLock_
+  std::atomic<bool> portOpen_{false};  // the port is to be used; false stops the threads using it
+  AutoResetEvent rsExTxEvent_;         // `RsExTxEvent`: wakes the writer
+  AutoResetEvent readerWake_;          // cuts the reader's naps short at shutdown
   ExchangeOutQueue outQueue_;
   ExchangeInbox inbox_;
   ExchangeTokenAssembler serialAssembler_{inbox_, window_};   // reader thread

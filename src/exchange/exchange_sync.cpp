@@ -37,6 +37,11 @@ bool TimedLock::Acquire(int timeoutMs) {
   return got;
 }
 
+int TimedLock::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(waiting_.size());
+}
+
 void TimedLock::Release() {
   {
     std::lock_guard lock(mutex_);

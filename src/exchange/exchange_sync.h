@@ -29,10 +29,10 @@ class AutoResetEvent {
   bool signalled_ = false;
 };
 
-// A lock of count one with timed waits (`PortLock`, the inbox lock). A waiter that times out goes ahead
-// without the lock, as the port's callers are required to; it then must not release what it never took, so
-// the guard below releases only a lock it holds. Waiters are served in arrival order, so that neither port
-// thread can starve the other by taking the lock again at once.
+// A lock of count one with timed waits (`PortLock`). A waiter that times out does not have the lock: it must
+// leave alone what the lock guards (the port) and must not release it, so the guard below releases only a
+// lock it holds. Waiters are served in arrival order, so that neither port thread can starve the other by
+// taking the lock again at once.
 class TimedLock {
  public:
   static constexpr int kWaitMs = 10000;  // the fixed wait of every taker
@@ -40,9 +40,11 @@ class TimedLock {
   // True when the lock was taken, false when the wait timed out.
   bool Acquire(int timeoutMs = kWaitMs);
   void Release();
+  // How many wait for the lock now (for tests that line waiters up).
+  int Waiting() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool held_ = false;
   uint64_t nextTicket_ = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -84,6 +85,38 @@ int NearestStandardBaud(int baud) {
   return best;
 }
 
+SerialPort::SerialPort() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+SerialPort::~SerialPort() {
+  Close();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void SerialPort::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void SerialPort::Cancel() {
+  cancelled_ = true;
+  Wake();
+}
+
+void SerialPort::ClearCancel() {
+  cancelled_ = false;
+}
+
+short SerialPort::WaitFor(short events, int timeoutMs) {
+  // A negative descriptor is left out by poll: events 0 waits for a wake only (POLLHUP would end it at once).
+  pollfd p[2] = {{events != 0 ? fd_ : -1, events, 0}, {wakeFd_, POLLIN, 0}};
+  if (::poll(p, 2, timeoutMs) <= 0) return 0;
+  if (p[1].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+  }
+  return p[0].revents;
+}
+
 SerialError SerialPort::Open(const std::string& device, int baud) {
   Close();
   // Non-blocking so that opening does not wait for carrier; reads and writes wait with poll instead.
@@ -127,27 +160,23 @@ void SerialPort::Close() {
 }
 
 int SerialPort::Read(uint8_t* buffer, int capacity, int timeoutMs) {
-  if (fd_ < 0 || capacity <= 0) return 0;
-  pollfd p{fd_, POLLIN, 0};
-  const int ready = ::poll(&p, 1, timeoutMs);
-  if (ready <= 0 || (p.revents & POLLIN) == 0) {
-    // A vanished peer reports POLLHUP at once; wait out the time-out so the caller does not spin.
-    if (ready > 0) ::poll(nullptr, 0, timeoutMs);
+  if (fd_ < 0 || capacity <= 0 || cancelled_) return 0;
+  const short revents = WaitFor(POLLIN, timeoutMs);
+  if ((revents & POLLIN) == 0) {
+    // A vanished peer reports POLLHUP at once; wait out the time-out (or a wake) so the caller does not spin.
+    if (revents != 0) WaitFor(0, timeoutMs);
     return 0;
   }
   const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(capacity));
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
-SerialPort::WriteResult SerialPort::Write(const uint8_t* data, int count,
-                                          const std::function<bool()>& cancelled) {
+SerialPort::WriteResult SerialPort::Write(const uint8_t* data, int count) {
   WriteResult result;
   if (fd_ < 0) {
     result.errnoValue = EBADF;
     return result;
   }
-  // Short slices so that a cancel request is seen promptly while the device is full.
-  constexpr int kSliceMs = 50;
   const int64_t deadline = NowMs() + int64_t{kWriteMsPerByte} * count + kWriteConstantMs;
   while (result.written < count) {
     const ssize_t n = ::write(fd_, data + result.written, static_cast<size_t>(count - result.written));
@@ -159,7 +188,7 @@ SerialPort::WriteResult SerialPort::Write(const uint8_t* data, int count,
       result.errnoValue = errno;
       return result;
     }
-    if (cancelled && cancelled()) {
+    if (cancelled_) {
       result.errnoValue = ECANCELED;
       return result;
     }
@@ -168,8 +197,7 @@ SerialPort::WriteResult SerialPort::Write(const uint8_t* data, int count,
       result.errnoValue = ETIMEDOUT;
       return result;
     }
-    pollfd p{fd_, POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, kSliceMs)));
+    WaitFor(POLLOUT, static_cast<int>(left));
   }
   return result;
 }

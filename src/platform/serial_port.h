@@ -1,11 +1,12 @@
 // The exchange serial port on Linux: a tty device opened raw, 8 data bits, no parity, one stop bit, no flow
 // control, DTR and RTS raised. The exchange's writer and reader threads use it under the exchange's port
-// lock; this class itself is not thread-safe. COMn means /dev/ttyS(n-1) unless the settings map it to another
+// lock; this class itself is not thread-safe, except for Wake and Cancel, which any thread may call at any
+// time to cut a waiting Read or Write short. COMn means /dev/ttyS(n-1) unless the settings map it to another
 // device (a USB adapter, one end of a virtual null-modem pair).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -38,9 +39,9 @@ class SerialPort {
     int errnoValue = 0;  // why fewer than asked were written (ETIMEDOUT when the time-out ran out)
   };
 
-  SerialPort() = default;
-  ~SerialPort() { Close(); }
-  SerialPort(const SerialPort&) = delete;  // owns a file descriptor and an exclusive lock on the device
+  SerialPort();
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;  // owns file descriptors and an exclusive lock on the device
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens `device` at `baud` bit/s (a non-standard speed becomes the nearest standard one). On failure the
@@ -49,16 +50,30 @@ class SerialPort {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Reads up to `capacity` bytes, waiting at most `timeoutMs` for the first one. Returns the count (0:
-  // nothing came, or the peer has gone).
+  // Reads up to `capacity` bytes, waiting at most `timeoutMs` for the first one; a Wake or Cancel ends the
+  // wait early. Returns the count (0: nothing came, the peer has gone, or the wait was cut short).
   int Read(uint8_t* buffer, int capacity, int timeoutMs = kReadTimeoutMs);
 
-  // Writes `count` bytes within the write time-out. `cancelled` (may be empty) is polled while the device is
-  // full; when it returns true the write gives up early with errnoValue ECANCELED.
-  WriteResult Write(const uint8_t* data, int count, const std::function<bool()>& cancelled = {});
+  // Writes `count` bytes within the write time-out. While Cancel holds, the write gives up at once with
+  // errnoValue ECANCELED when the device is full.
+  WriteResult Write(const uint8_t* data, int count);
+
+  // Any thread: the Read waiting now (or the next one to wait) returns at once with what has arrived. The
+  // writer thread uses it to take the port lock without waiting out a read's time-out.
+  void Wake();
+  // Any thread: every Read and Write gives up its wait until ClearCancel, so that the thread holding the port
+  // lets go of it at once (to close the port, or to stop).
+  void Cancel();
+  void ClearCancel();
 
  private:
+  // Waits for `events` on the device (none: for a wake only) or for a wake, at most `timeoutMs`; returns the
+  // device's revents (0 when woken or timed out).
+  short WaitFor(short events, int timeoutMs);
+
   int fd_ = -1;
+  int wakeFd_ = -1;  // an eventfd for the whole life of the object, so Wake and Cancel never race Close
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace velmora

@@ -102,7 +102,7 @@ TEST(TimedLock, ServesWaitersInArrivalOrder) {
       std::lock_guard g(orderMutex);
       order.push_back(i);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let waiter i queue before i+1
+    while (lock.Waiting() < i + 1) std::this_thread::yield();  // waiter i is in line before i+1 starts
   }
   lock.Release();
   for (auto& t : waiters) t.join();

@@ -30,13 +30,8 @@ using testing::WaitUntil;
 
 constexpr int kPort = 3;
 
+using test::CpuSeconds;
 using test::ThreadCount;
-
-double CpuSeconds() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
 
 class SerialExchange : public ::testing::Test {
  protected:
@@ -168,6 +163,29 @@ TEST_F(SerialExchange, ShortWriteGivesOneMessageAndClosesThePort) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, std::strerror(EIO));
   EXPECT_EQ(shown[0].second, "Write to exchange COM-port error! (5)");
+}
+
+// A peer that reads nothing: the pseudo-terminal is full, so a write of the writer thread waits (up to 18 s
+// for a chunk). Closing or reopening the port must neither wait for that write nor pull the port from under
+// it.
+TEST_F(SerialExchange, AStalledPeerHoldsUpNeitherClosingNorReopeningThePort) {
+  Make(kPort);
+  ASSERT_GT(test::WriteUntilHeldBack(slave_, std::string(1 << 20, 'f'), 100), 0u);  // raw now, as the port is
+  PutAll(std::string(Exchange::kWriteChunkBytes, 'x'));
+  // The writer has taken bytes it cannot write: its write waits for the peer. (What it has not taken yet
+  // goes to the reopened port, where the writer waits again.)
+  ASSERT_TRUE(WaitUntil([&] { return exchange_->QueuedForPort() < Exchange::kWriteChunkBytes; }, 10000));
+  for (int port : {kPort, 0}) {  // reopen (close, then open), then close
+    const auto start = Clock::now();
+    exchange_->SetExchangePort(port);
+    EXPECT_LT(Clock::now() - start, 2s) << "port " << port;
+    EXPECT_EQ(exchange_->PortOpen(), port != 0);
+  }
+  const auto start = Clock::now();
+  exchange_->Shutdown();
+  EXPECT_LT(Clock::now() - start, 2s);
+  // Given-up writes are no errors: the port was never used by two threads at once.
+  EXPECT_TRUE(messages_.Shown().empty());
 }
 
 TEST_F(SerialExchange, WithoutAPortNothingIsQueuedAndTheThreadsIdle) {
