@@ -62,16 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   assembler.Feed(std::span(data, half));
   assembler.Feed(std::span(data + half, size - half));
 
-  for (auto& segment : inbox.TakeAll()) {
-    if (segment.text.find('\0') != std::string::npos) abort();
-    if (!segment.expand) continue;
-    if (segment.text.size() > velmora::ExchangeTokenAssembler::kMaxTokenChars + 1) abort();
-    // An "f" token would read whatever file the input names: turn it into a token that matches nothing.
-    for (size_t at = segment.text.find("[f"); at != std::string::npos; at = segment.text.find("[f", at)) {
-      segment.text[at + 1] = 'F';
+  // Taken from the front as the transmit pump does, plain text in small portions so that the portion rule is
+  // exercised too: each take brings something, and what is taken holds no NUL.
+  while (inbox.HasData()) {
+    if (!inbox.FrontIsToken()) {
+      std::string text;
+      if (inbox.TakeText(text, 7) == 0 || text.find('\0') != std::string::npos) abort();
+      continue;
     }
-    velmora::ExpandAllTokens(segment.text, actions);
-    if (segment.text.find("~[") != std::string::npos) abort();
+    std::string token = inbox.TakeToken();
+    if (token.find('\0') != std::string::npos) abort();
+    if (token.size() > velmora::ExchangeTokenAssembler::kMaxTokenChars + 1) abort();
+    // An "f" token would read whatever file the input names: turn it into a token that matches nothing.
+    for (size_t at = token.find("[f"); at != std::string::npos; at = token.find("[f", at))
+      token[at + 1] = 'F';
+    velmora::ExpandAllTokens(token, actions);
+    if (token.find("~[") != std::string::npos) abort();
   }
   return 0;
 }

@@ -8,6 +8,11 @@ namespace {
 constexpr std::string_view kLineBreak = "\r\n";
 }
 
+std::string MemoryTextPane::TextRange(int start, int length) const {
+  const int from = std::clamp(start, 0, CharCount());
+  return text_.substr(from, std::clamp(length, 0, CharCount() - from));
+}
+
 void MemoryTextPane::Clear() {
   text_.clear();
   selStart_ = selLength_ = firstVisible_ = sentColoured_ = 0;

@@ -14,6 +14,9 @@ class TextPane {
   virtual ~TextPane() = default;
 
   virtual std::string Text() const = 0;
+  // The bytes [start, start + length), clipped to the text: a few bytes at a position without copying the
+  // whole pane (the transmit pump reads the characters at SentPointer this way on every call).
+  virtual std::string TextRange(int start, int length) const = 0;
   virtual int CharCount() const = 0;
   virtual void Clear() = 0;
 
@@ -48,6 +51,7 @@ class MemoryTextPane : public TextPane {
   explicit MemoryTextPane(int visibleLines = 10) : visibleLines_(visibleLines) {}
 
   std::string Text() const override { return text_; }
+  std::string TextRange(int start, int length) const override;
   int CharCount() const override { return static_cast<int>(text_.size()); }
   void Clear() override;
 

@@ -1,10 +1,11 @@
 #include "exchange/exchange.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <span>
 
 #include "core/messages.h"
 
@@ -77,6 +78,7 @@ void Exchange::StopThreads(bool processMessages) {
   readerStopFlag_ = 1;
   rsExTxEvent_.Set();
   readerWake_.Set();
+  inbox_.StopWaiting();
   port_.Cancel();  // a write to a stalled peer or a read gives up now; the port is closed after the threads
   if (processMessages) {
     for (int round = 0; round < kShutdownRounds && (writerStopFlag_ != 0 || readerStopFlag_ != 0); ++round) {
@@ -143,7 +145,7 @@ void Exchange::PutToExchangePort(uint8_t byte) {
 }
 
 bool Exchange::PullLibrarySymbol() {
-  if (!run_.ExchangeLibReady || pulling_) return false;
+  if (!run_.ExchangeLibReady || pulling_ || !inbox_.HasRoom()) return false;
   pulling_ = true;
   const int symbol = library_.GetSymbol();
   if (symbol >= 0) libraryAssembler_.Feed(static_cast<uint8_t>(symbol));
@@ -160,41 +162,38 @@ void Exchange::PullFromLibrary(bool transmitting, int blocksInDevice) {
   pulling_ = true;
   // Fed in batches so that a long run costs one inbox put and one posted message per batch, not per byte.
   constexpr size_t kBatch = 256;
-  std::vector<uint8_t> batch;
-  batch.reserve(kBatch);
-  while (run_.BlocksWaiting.load() == 0) {
-    const int symbol = library_.GetSymbol();
-    if (symbol < 0) break;
-    batch.push_back(static_cast<uint8_t>(symbol));
-    if (batch.size() == kBatch) {
-      libraryAssembler_.Feed(batch);
-      batch.clear();
+  std::array<uint8_t, kBatch> batch;
+  for (size_t count = kBatch; count == kBatch && run_.BlocksWaiting.load() == 0 && inbox_.HasRoom();) {
+    for (count = 0; count < kBatch; ++count) {
+      const int symbol = library_.GetSymbol();
+      if (symbol < 0) break;
+      batch[count] = static_cast<uint8_t>(symbol);
     }
+    libraryAssembler_.Feed(std::span<const uint8_t>(batch.data(), count));
   }
-  libraryAssembler_.Feed(batch);
   pulling_ = false;
 }
 
-bool Exchange::TakeInbox(std::string& text) {
-  std::vector<InboxSegment> segments = inbox_.TakeAll();
-  if (segments.empty()) return false;
+bool Exchange::TakeInbox(std::string& text, size_t maxBytes) {
   const size_t start = text.size();
-  for (size_t i = 0; i < segments.size(); ++i) {
-    InboxSegment& segment = segments[i];
-    if (!segment.expand) {
-      text += segment.text;
+  bool took = false;
+  while (inbox_.HasData() && text.size() - start < maxBytes) {
+    if (!inbox_.FrontIsToken()) {
+      inbox_.TakeText(text, maxBytes - (text.size() - start));
+      took = true;
+      if (inbox_.HasData() && !inbox_.FrontIsToken()) break;  // cut inside the text: the rest comes next time
       continue;
     }
     if (text.size() > start) {
-      segments.erase(segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(i));
-      inbox_.PutBack(std::move(segments));
       window_.PostMessage(WM_TX_PUMP);
       break;
     }
-    ExpandAllTokens(segment.text, actions_);
-    text += segment.text;
+    std::string token = inbox_.TakeToken();
+    ExpandAllTokens(token, actions_);
+    text += token;
+    took = true;
   }
-  return true;
+  return took;
 }
 
 void Exchange::WriterLoop() {
@@ -239,6 +238,9 @@ void Exchange::ReaderLoop() {
       readerWake_.WaitFor(kReaderClosedMs);
       continue;
     }
+    // While the inbox is full the port is not read: the peer's bytes wait in the device, and a peer that
+    // sends faster than Velmora transmits is held back by the port itself.
+    if (!inbox_.WaitForRoom(kReaderClosedMs)) continue;
     int count = 0;
     {
       TimedLockGuard lock(portLock_);

@@ -63,6 +63,7 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
 
   bool PortOpen() const { return portOpen_; }
   int64_t QueuedForPort() const { return outQueue_.Size(); }
+  size_t InboxBytes() const { return inbox_.Size(); }
   bool ThreadsRunning() const { return writer_.joinable() || reader_.joinable(); }
 
   // RxOutputs: the raw received byte.
@@ -71,16 +72,19 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
 
   // ExchangeInputs.
   bool LibraryReady() const override { return run_.ExchangeLibReady; }
-  bool PullLibrarySymbol() override;
-  // Appends the inbox's text to `text`, expanding "~" tokens with the macro actions here on the main thread.
-  // It stops in front of a token when text came before it, so that the token acts after that text has reached
-  // the input pane; WM_TX_PUMP is posted for the rest.
-  bool TakeInbox(std::string& text) override;
-
   // The pump's pull from the library: one symbol while sending with fewer than 8 blocks in the output device,
   // otherwise until the library has none, stopping early as soon as an input audio block waits. Refused while
-  // a pull is already running.
-  void PullFromLibrary(bool transmitting, int blocksInDevice);
+  // a pull is already running; stops while the inbox is full, so that the library holds the rest (and its
+  // senders wait).
+  void PullFromLibrary(bool transmitting, int blocksInDevice) override;
+  // Appends up to about `maxBytes` of the inbox's text to `text`, cut where a portion may end, expanding "~"
+  // tokens with the macro actions here on the main thread. It stops in front of a token when text came before
+  // it, so that the token acts after that text has reached the input pane; WM_TX_PUMP is posted for the rest.
+  bool TakeInbox(std::string& text, size_t maxBytes) override;
+
+  // One symbol from the library into its token assembler; false when there is none, the inbox is full or a
+  // pull is running.
+  bool PullLibrarySymbol();
 
  private:
   void OpenExchangePort();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "transmit/text_portion.h"
+
 namespace velmora {
 
 void AutoResetEvent::Set() {
@@ -109,29 +111,62 @@ void ExchangeInbox::Put(bool expand, std::string_view text) {
   } else {
     segments_.push_back({expand, std::string(text)});
   }
-  hasData_ = true;
+  size_ += text.size();
 }
 
-bool ExchangeInbox::HasData() const {
-  return hasData_;
+bool ExchangeInbox::WaitForRoom(int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  room_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                 [this] { return stopWaiting_ || size_.load() < kCapacityBytes; });
+  return size_.load() < kCapacityBytes;
 }
 
-std::vector<InboxSegment> ExchangeInbox::TakeAll() {
-  if (!hasData_) return {};
+void ExchangeInbox::StopWaiting() {
+  {
+    std::lock_guard lock(mutex_);
+    stopWaiting_ = true;
+  }
+  room_.notify_all();
+}
+
+bool ExchangeInbox::FrontIsToken() const {
   std::lock_guard lock(mutex_);
-  std::vector<InboxSegment> taken;
-  taken.swap(segments_);
-  hasData_ = false;
-  return taken;
+  return !segments_.empty() && segments_.front().expand;
 }
 
-void ExchangeInbox::PutBack(std::vector<InboxSegment> segments) {
-  if (segments.empty()) return;
+size_t ExchangeInbox::TakeText(std::string& out, size_t maxBytes) {
   std::lock_guard lock(mutex_);
-  segments.insert(segments.end(), std::make_move_iterator(segments_.begin()),
-                  std::make_move_iterator(segments_.end()));
-  segments_.swap(segments);
-  hasData_ = true;
+  if (segments_.empty() || segments_.front().expand) return 0;
+  std::string& front = segments_.front().text;
+  const std::string_view rest = std::string_view(front).substr(frontTaken_);
+  const size_t n = PortionLength(rest, maxBytes);
+  out.append(rest.substr(0, n));
+  frontTaken_ += n;
+  if (frontTaken_ == front.size()) {
+    segments_.pop_front();
+    frontTaken_ = 0;
+  } else if (frontTaken_ >= kCapacityBytes / 4 && frontTaken_ * 2 >= front.size()) {
+    // The reader keeps appending to the text being taken: drop what was taken now and then, so that the
+    // segment does not grow for ever, at a cost that stays proportional to the bytes passed through.
+    front.erase(0, frontTaken_);
+    frontTaken_ = 0;
+  }
+  Taken(n);
+  return n;
+}
+
+std::string ExchangeInbox::TakeToken() {
+  std::lock_guard lock(mutex_);
+  if (segments_.empty() || !segments_.front().expand) return {};
+  std::string token = std::move(segments_.front().text);
+  segments_.pop_front();
+  Taken(token.size());
+  return token;
+}
+
+void ExchangeInbox::Taken(size_t bytes) {
+  size_ -= bytes;
+  if (size_.load() < kCapacityBytes) room_.notify_all();
 }
 
 }  // namespace velmora

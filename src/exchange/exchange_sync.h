@@ -98,24 +98,50 @@ struct InboxSegment {
 };
 
 // `ExchangeInbox`: text from the exchange inputs waiting for the input pane. Filled by the serial reader
-// thread and by the library pull on the main thread; emptied by the transmit pump on the main thread.
+// thread and by the library pull on the main thread; emptied from the front by the transmit pump on the main
+// thread, a portion at a time. It holds about kCapacityBytes at most, and nothing put is ever dropped: the
+// fillers ask for room before they take more from their senders (the reader waits for it, the library pull
+// stops), so a sender that outruns the transmitter is held back by its own port or socket.
 class ExchangeInbox {
  public:
+  // About three hours of text at the fastest teletype speed (50 baud, under 7 characters a second): a lead
+  // over the transmitter that no sender notices, while one that is far ahead of it is held back with a small
+  // fraction of a megabyte in memory. A put may go beyond by what one read of the port or one batch of the
+  // library brings (a few hundred bytes).
+  static constexpr size_t kCapacityBytes = 64 * 1024;
+
+  // Never block and never drop; the caller has asked for room before.
   void PutText(std::string_view text);
   void PutToken(std::string_view token);
-  bool HasData() const;
-  // Takes every segment, in order of arrival.
-  std::vector<InboxSegment> TakeAll();
-  // Gives back segments taken but not used, in front of anything that came meanwhile.
-  void PutBack(std::vector<InboxSegment> segments);
+
+  bool HasData() const { return size_.load() > 0; }
+  bool HasRoom() const { return size_.load() < kCapacityBytes; }
+  size_t Size() const { return size_.load(); }
+  // Waits at most `timeoutMs` for room; true when there is room. After StopWaiting every wait returns at
+  // once.
+  bool WaitForRoom(int timeoutMs);
+  void StopWaiting();
+
+  // The front, for the main thread. A token is at the front: true.
+  bool FrontIsToken() const;
+  // Appends plain text from the front to `out`: at most `maxBytes`, ending where a portion may end
+  // (PortionLength), and never beyond the next token. Returns how many bytes were taken.
+  size_t TakeText(std::string& out, size_t maxBytes);
+  // Takes the token at the front; empty when the front is no token.
+  std::string TakeToken();
 
  private:
   void Put(bool expand, std::string_view text);
+  void Taken(size_t bytes);  // under mutex_
+
   // A plain mutex rather than a timed lock: every holder keeps it for a copy only, so a time-out could only
   // ever drop text.
   mutable std::mutex mutex_;
-  std::vector<InboxSegment> segments_;  // under mutex_
-  std::atomic<bool> hasData_{false};
+  std::condition_variable room_;
+  std::deque<InboxSegment> segments_;  // under mutex_
+  size_t frontTaken_ = 0;              // bytes of the front segment already taken, under mutex_
+  std::atomic<size_t> size_{0};        // bytes waiting; changed under mutex_
+  bool stopWaiting_ = false;           // under mutex_
 };
 
 }  // namespace velmora

@@ -102,6 +102,9 @@ class Transmitter : public AudioOutputClient {
   void SentEcho();
   bool PushTxCode(int entry) { return codeQueue_.Push(entry); }
   bool PushSentEcho(uint8_t byte) { return echoQueue_.Push(byte); }
+  // Takes the oldest entry of TxCodeQueue as TxWriter does, without synthesising it: lets benchmarks and
+  // tests stand in for the synthesiser and measure the text intake alone. False when the queue is empty.
+  bool TakeQueuedEntry(int& entry) { return codeQueue_.Pop(entry); }
 
   // Sound output. OpenTxAudio reports its own failures and returns whether the device is open.
   bool OpenTxAudio();
@@ -163,16 +166,19 @@ class Transmitter : public AudioOutputClient {
   void EndTransmission(bool dtmfVariant);
   void SetTxButton(bool down);
 
-  // Pump steps.
+  // Pump steps. They read the input pane only near SentPointer, never the whole of it.
   void KeepCaretAtSendPoint();
   void PullExchangeInputs();
   // Expands a deferred token at SentPointer; false when one is still being typed and the pump must wait.
-  bool ExpandDeferredToken(std::string& text);
+  bool ExpandDeferredToken();
   // Whether the end of the pane's text may still grow: the typing hold runs, or a long text is being fed.
   bool MoreTextMayCome() const;
-  bool HoldUnfinishedWord(const std::string& text) const;
-  void TakeCharacter(const std::string& text);
+  bool HoldUnfinishedWord() const;
+  void TakeCharacter();
   void PushSpelled(unsigned char c);
+  // The first position at or after `from` that holds a character at or below space or a "]" (the end of a
+  // word or a token); CharCount() when there is none.
+  int FindWordEnd(int from) const;
   void FeedPendingText();
   void InsertAtCaret(const std::string& text);
   void AppendAtEnd(const std::string& text, bool caretToEnd);

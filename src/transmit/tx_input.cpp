@@ -8,15 +8,16 @@
 
 #include "transmit/dial_plan.h"
 #include "transmit/text_file.h"
+#include "transmit/text_portion.h"
 #include "transmit/transmitter.h"
 
 namespace velmora {
 
 namespace {
 
-// A long text goes into the input pane in portions of about this size, the next one once fewer than
-// kPaneLowWater unsent bytes are left: the pane stays small (each pump step reads it) and the pump never
-// starves.
+// A long text (a file, a macro, what other programs send) goes into the input pane in portions of about this
+// size, the next one once fewer than kPaneLowWater unsent bytes are left: the pane stays small, the pump
+// never starves, and what other programs send beyond that waits in the exchange, whose senders wait in turn.
 constexpr size_t kPortionBytes = 4096;
 constexpr int kPaneLowWater = 1024;
 // The backspace key waits for a pending end in 10 ms rounds; a transmission that cannot end (no device
@@ -43,19 +44,6 @@ std::string NormaliseLineEnds(const std::string& text) {
   return out;
 }
 
-// Where to end a portion: after the last line break, else after the last character at or below space (a
-// deferred token never spans one), else at the size limit.
-size_t PortionLength(std::string_view rest) {
-  if (rest.size() <= kPortionBytes) return rest.size();
-  const std::string_view window = rest.substr(0, kPortionBytes);
-  const size_t lineEnd = window.rfind("\r\n");
-  if (lineEnd != std::string_view::npos && lineEnd > 0) return lineEnd + 2;
-  for (size_t i = window.size(); i > 0; --i) {
-    if (static_cast<unsigned char>(window[i - 1]) <= ' ' && window[i - 1] != '\r') return i;
-  }
-  return kPortionBytes;
-}
-
 }  // namespace
 
 // ---- The pump ----
@@ -80,8 +68,7 @@ void Transmitter::TxPump() {
     const bool waiting = IsFskMode() ? unsent > 1 : unsent > 0;
     if (!autoStartHeld_ && (waiting || !codeQueue_.Empty())) TxOn();
   } else if (!endRequested_ && !endQueued_) {  // text behind an end waits for the next transmission
-    std::string text = input_.Text();
-    if (ExpandDeferredToken(text) && !HoldUnfinishedWord(text)) TakeCharacter(text);
+    if (ExpandDeferredToken() && !HoldUnfinishedWord()) TakeCharacter();
   }
   pumpRunning_ = false;
   RunDeferredInsertions();
@@ -89,17 +76,12 @@ void Transmitter::TxPump() {
 
 void Transmitter::PullExchangeInputs() {
   if (exchange_->LibraryReady()) {
-    if (txState_ != TxState::Off && inDevice_.load() < kBlockCount) {
-      exchange_->PullLibrarySymbol();
-    } else {
-      while (exchange_->PullLibrarySymbol()) {
-        if (run_.BlocksWaiting.load() > 0) break;  // an input block waits: reception comes first
-      }
-    }
+    exchange_->PullFromLibrary(txState_ != TxState::Off, inDevice_.load());
     KeepCaretAtSendPoint();
   }
+  if (input_.CharCount() - sentPointer_ >= kPaneLowWater) return;
   std::string inbox;
-  if (exchange_->TakeInbox(inbox) && !inbox.empty()) {
+  if (exchange_->TakeInbox(inbox, kPortionBytes) && !inbox.empty()) {
     AppendAtEnd(NormaliseLineEnds(inbox), true);
     KeepCaretAtSendPoint();
   }
@@ -117,7 +99,7 @@ void Transmitter::FeedPendingText() {
   if (pendingOffset_ >= pendingText_.size()) return;
   if (input_.CharCount() - sentPointer_ >= kPaneLowWater) return;
   const std::string_view rest = PendingText();
-  const size_t length = PortionLength(rest);
+  const size_t length = PortionLength(rest, kPortionBytes);
   AppendAtEnd(std::string(rest.substr(0, length)), false);
   pendingOffset_ += length;
   if (pendingOffset_ >= pendingText_.size()) {
@@ -126,34 +108,32 @@ void Transmitter::FeedPendingText() {
   }
 }
 
-bool Transmitter::ExpandDeferredToken(std::string& text) {
-  const size_t sp = static_cast<size_t>(sentPointer_);
-  if (sp >= text.size() || (text[sp] != '`' && text[sp] != '~')) return true;
+bool Transmitter::ExpandDeferredToken() {
+  const std::string head = input_.TextRange(sentPointer_, 2);
+  if (head.empty() || (head[0] != '`' && head[0] != '~')) return true;
   // The last character typed may be the start of a token: give the "[" a moment (the typing hold) to follow.
-  if (sp + 1 == text.size()) return !MoreTextMayCome();
-  if (text[sp + 1] != '[') return true;
-  size_t end = sp + 2;
-  while (end < text.size() && text[end] != ']' && static_cast<unsigned char>(text[end]) > ' ') ++end;
+  if (head.size() == 1) return !MoreTextMayCome();
+  if (head[1] != '[') return true;
+  const int end = FindWordEnd(sentPointer_ + 2);
   // A token still being typed (nothing ends it yet) waits for its end, as an unfinished word does in word
   // mode; cutting it here would send the rest of it as text. Once nothing more can come, nothing can close
   // it: it ends at the end of the text, or it would hold the transmission on idle LTRS for ever.
-  if (end == text.size() && MoreTextMayCome()) return false;
-  const size_t tokenLength = (end < text.size() && text[end] == ']' ? end + 1 : end) - sp;
-  std::string token = text.substr(sp, tokenLength);
+  if (end == input_.CharCount() && MoreTextMayCome()) return false;
+  const int tokenLength = (input_.TextRange(end, 1) == "]" ? end + 1 : end) - sentPointer_;
+  std::string token = input_.TextRange(sentPointer_, tokenLength);
   token[0] = '~';
 
   const int caret = input_.SelStart();
   const int selLength = input_.SelLength();
-  input_.SetSelection(sentPointer_, static_cast<int>(tokenLength));
+  input_.SetSelection(sentPointer_, tokenLength);
   input_.ReplaceSelection("");
   if (macros_ != nullptr) ExpandAllTokens(token, *macros_);
   // The token may have cleared the pane (cl): the result goes wherever SentPointer is now.
   const std::string result = NormaliseLineEnds(token);
   input_.SetSelection(sentPointer_, 0);
   input_.ReplaceSelection(result);
-  const int delta = static_cast<int>(result.size()) - static_cast<int>(tokenLength);
+  const int delta = static_cast<int>(result.size()) - tokenLength;
   input_.SetSelection(std::max(0, caret + delta), selLength);
-  text = input_.Text();
   return true;
 }
 
@@ -161,24 +141,34 @@ bool Transmitter::MoreTextMayCome() const {
   return run_.TypingHold > 0 || !PendingText().empty();
 }
 
-bool Transmitter::HoldUnfinishedWord(const std::string& text) const {
+bool Transmitter::HoldUnfinishedWord() const {
   if (!settings_.WordMode || input_.LineCount() >= 2) return false;
-  for (size_t i = sentPointer_; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c <= ' ' || c == ']') return false;
-  }
-  return true;
+  return FindWordEnd(sentPointer_) == input_.CharCount();
 }
 
-void Transmitter::TakeCharacter(const std::string& text) {
+int Transmitter::FindWordEnd(int from) const {
+  // Read in small windows: the end is usually a few bytes away, and the pane may be long.
+  constexpr int kWindow = 64;
+  const int count = input_.CharCount();
+  for (int at = from; at < count; at += kWindow) {
+    const std::string window = input_.TextRange(at, kWindow);
+    for (size_t i = 0; i < window.size(); ++i) {
+      const auto c = static_cast<unsigned char>(window[i]);
+      if (c <= ' ' || c == ']') return at + static_cast<int>(i);
+    }
+  }
+  return count;
+}
+
+void Transmitter::TakeCharacter() {
   const int speed = settings_.SpeedCode == 48 || settings_.SpeedCode == 50 ? settings_.SpeedCode : 45;
   const int queueLimit = speed * 4 / 40;  // 4, 4 or 5 entries: short delay, yet never running dry
-  const size_t sp = static_cast<size_t>(sentPointer_);
-  if (codeQueue_.Count() >= queueLimit || sp >= text.size()) return;
-  const char c = text[sp];
+  const std::string next = input_.TextRange(sentPointer_, 2);
+  if (codeQueue_.Count() >= queueLimit || next.empty()) return;
+  const char c = next[0];
   if (c == '\r') {
     // The line is finished: it leaves the pane.
-    const int cut = static_cast<int>(sp) + (sp + 1 < text.size() && text[sp + 1] == '\n' ? 2 : 1);
+    const int cut = sentPointer_ + (next.size() > 1 && next[1] == '\n' ? 2 : 1);
     const int caret = input_.SelStart();
     const int selLength = input_.SelLength();
     input_.SetSelection(0, cut);
@@ -294,7 +284,7 @@ void Transmitter::InsertAtCaret(const std::string& text) {
     // A long text is still being fed: this one follows it, so that neither is cut into the other.
     pendingText_ += text;
   } else {
-    const size_t length = PortionLength(text);
+    const size_t length = PortionLength(text, kPortionBytes);
     input_.ReplaceSelection(text.substr(0, length));
     if (length < text.size()) {
       pendingText_ = text.substr(length);

@@ -84,5 +84,19 @@ TEST(MemoryTextPane, ReplaceSelectionAndScrollCaretIntoView) {
   EXPECT_EQ(pane.SelLength(), 0);
 }
 
+TEST(MemoryTextPane, TextRangeIsClippedToTheText) {
+  const struct {
+    int start, length;
+    const char* expected;
+  } cases[] = {
+      {0, 2, "ab"}, {3, 10, "de"}, {5, 1, ""}, {9, 2, ""}, {-3, 2, "ab"}, {2, -1, ""}, {0, 5, "abcde"},
+  };
+  MemoryTextPane pane;
+  pane.SetText("abcde");
+  for (const auto& c : cases) {
+    EXPECT_EQ(pane.TextRange(c.start, c.length), c.expected) << c.start << "+" << c.length;
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +16,9 @@
 #include "transmit/macros.h"
 
 namespace velmora::testing {
+
+// TakeInbox's limit when a test takes everything there is.
+inline constexpr size_t kTakeAll = SIZE_MAX;
 
 class FakeWindow : public MainWindowPort {
  public:

@@ -28,6 +28,7 @@
 namespace velmora {
 namespace {
 
+using testing::kTakeAll;
 using testing::WaitUntil;
 namespace fs = std::filesystem;
 
@@ -153,7 +154,7 @@ TEST_F(ExchangeLibraryTest, ClientSeesWhatIsPutAndWhatItSendsIsPulled) {
   ASSERT_TRUE(WaitUntil([&] { return got.size() >= expected.size(); }, 3000,
                         [&] {
                           exchange->PullFromLibrary(false, 0);
-                          exchange->TakeInbox(got);
+                          exchange->TakeInbox(got, kTakeAll);
                         }));
   EXPECT_EQ(got, expected);
   EXPECT_EQ(actions_.Calls(), std::vector<std::string>{"tx"});
@@ -186,7 +187,7 @@ TEST_F(ExchangeLibraryTest, PullFollowsTheTransmitterAndTheWaitingInput) {
   for (const auto& step : steps) {
     run_.BlocksWaiting = step.blocksWaiting;
     exchange->PullFromLibrary(step.transmitting, step.blocksInDevice);
-    exchange->TakeInbox(got);
+    exchange->TakeInbox(got, kTakeAll);
     EXPECT_EQ(got, step.expectedSoFar);
   }
   run_.BlocksWaiting = 0;
@@ -210,7 +211,7 @@ TEST_F(ExchangeLibraryTest, AClientThatOutrunsVelmoraIsHeldBackAndLosesNothing) 
   WaitUntil([&] { return got.size() >= text.size(); }, 60000,
             [&] {
               exchange->PullFromLibrary(false, 0);
-              exchange->TakeInbox(got);
+              exchange->TakeInbox(got, kTakeAll);
             });
   sender.join();
   EXPECT_TRUE(got == text) << "got " << got.size() << " of " << text.size();

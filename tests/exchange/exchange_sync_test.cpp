@@ -109,32 +109,69 @@ TEST(TimedLock, ServesWaitersInArrivalOrder) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(ExchangeInbox, KeepsSegmentsInOrderAndPutBackGoesFirst) {
+TEST(ExchangeInbox, GivesTextAndTokensFromTheFrontInOrderAPortionAtATime) {
   ExchangeInbox inbox;
   EXPECT_FALSE(inbox.HasData());
   inbox.PutText("ab");
-  inbox.PutText("cd");  // merged with the text before it
+  inbox.PutText("cd");  // joined to the text before it
   inbox.PutToken("~[tx]");
   inbox.PutText("");  // nothing to put
-  inbox.PutText("ef");
-  ASSERT_TRUE(inbox.HasData());
-  auto taken = inbox.TakeAll();
+  inbox.PutText("one two\r\nthree");
+  EXPECT_EQ(inbox.Size(), 4u + 5u + 14u);
+  std::string out;
+  EXPECT_EQ(inbox.TakeText(out, 3), 3u);
+  EXPECT_EQ(inbox.TakeText(out, 100), 1u);  // up to the token, not beyond
+  EXPECT_EQ(out, "abcd");
+  ASSERT_TRUE(inbox.FrontIsToken());
+  EXPECT_EQ(inbox.TakeText(out, 100), 0u);
+  EXPECT_EQ(inbox.TakeToken(), "~[tx]");
+  EXPECT_EQ(inbox.TakeToken(), "");  // text is at the front now
+  out.clear();
+  EXPECT_EQ(inbox.TakeText(out, 12), 9u);  // a portion ends after its last line break
+  EXPECT_EQ(out, "one two\r\n");
+  inbox.PutText(" four");  // joined to the text still being taken
+  EXPECT_EQ(inbox.TakeText(out, 100), 10u);
+  EXPECT_EQ(out, "one two\r\nthree four");
   EXPECT_FALSE(inbox.HasData());
-  ASSERT_EQ(taken.size(), 3u);
-  EXPECT_EQ(taken[0].text, "abcd");
-  EXPECT_FALSE(taken[0].expand);
-  EXPECT_EQ(taken[1].text, "~[tx]");
-  EXPECT_TRUE(taken[1].expand);
-  EXPECT_EQ(taken[2].text, "ef");
+  EXPECT_EQ(inbox.Size(), 0u);
+}
 
-  inbox.PutText("later");
-  taken.erase(taken.begin());
-  inbox.PutBack(std::move(taken));
-  auto again = inbox.TakeAll();
-  ASSERT_EQ(again.size(), 3u);
-  EXPECT_EQ(again[0].text, "~[tx]");
-  EXPECT_EQ(again[1].text, "ef");
-  EXPECT_EQ(again[2].text, "later");
+// A long stream through one text segment, taken while it grows: everything arrives once and in order, and
+// what was taken does not pile up in front of what waits.
+TEST(ExchangeInbox, AStreamTakenWhileItGrowsArrivesWhole) {
+  ExchangeInbox inbox;
+  std::string sent;
+  std::string got;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string piece = std::to_string(i) + " ";
+    sent += piece;
+    inbox.PutText(piece);
+    if (i % 3 == 0) inbox.TakeText(got, 5);
+  }
+  while (inbox.TakeText(got, 4096) > 0) {
+  }
+  EXPECT_TRUE(got == sent);
+}
+
+TEST(ExchangeInbox, HasRoomBelowItsCapacityAndStopWaitingEndsEveryWait) {
+  ExchangeInbox inbox;
+  EXPECT_TRUE(inbox.WaitForRoom(0));
+  inbox.PutText(std::string(ExchangeInbox::kCapacityBytes, 'x'));  // a put never drops
+  EXPECT_EQ(inbox.Size(), ExchangeInbox::kCapacityBytes);
+  EXPECT_FALSE(inbox.HasRoom());
+  EXPECT_FALSE(inbox.WaitForRoom(0));
+  std::string out;
+  inbox.TakeText(out, 1);
+  EXPECT_TRUE(inbox.WaitForRoom(0));
+
+  inbox.PutText("y");  // full again
+  bool gotRoom = true;
+  const auto start = Clock::now();
+  std::thread waiter([&] { gotRoom = inbox.WaitForRoom(60000); });
+  inbox.StopWaiting();
+  waiter.join();
+  EXPECT_FALSE(gotRoom);
+  EXPECT_LT(ElapsedMs(start), 30000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::kTakeAll;
 using testing::WaitUntil;
 
 constexpr int kPort = 3;
@@ -68,7 +70,7 @@ class SerialExchange : public ::testing::Test {
   // Takes the inbox, as the transmit pump does, until the text gathered has `count` bytes.
   std::string TakeUntil(size_t count, int timeoutMs) {
     std::string got;
-    WaitUntil([&] { return got.size() >= count; }, timeoutMs, [&] { exchange_->TakeInbox(got); });
+    WaitUntil([&] { return got.size() >= count; }, timeoutMs, [&] { exchange_->TakeInbox(got, kTakeAll); });
     return got;
   }
 
@@ -104,7 +106,7 @@ TEST_F(SerialExchange, IncomingTextAndTokensReachTheInboxInOrder) {
             [&] {
               const size_t before = got.size();
               const bool hadTx = !actions_.Calls().empty();
-              exchange_->TakeInbox(got);
+              exchange_->TakeInbox(got, kTakeAll);
               if (!hadTx && !actions_.Calls().empty()) beforeTx = got.substr(0, before);
             });
   EXPECT_EQ(got, expected);
@@ -163,6 +165,20 @@ TEST_F(SerialExchange, ShortWriteGivesOneMessageAndClosesThePort) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, std::strerror(EIO));
   EXPECT_EQ(shown[0].second, "Write to exchange COM-port error! (5)");
+}
+
+TEST_F(SerialExchange, APeerThatOutrunsTheInboxIsHeldBackAndLosesNothing) {
+  Make(kPort);
+  const std::string text = test::PlainLines(2 << 20, 11);
+  // Nobody takes the inbox: the exchange stops reading the port, and the peer's writes block.
+  const size_t accepted = test::WriteUntilHeldBack(master_, text, 300);
+  EXPECT_LT(accepted, 512u << 10);
+  EXPECT_LE(exchange_->InboxBytes(), ExchangeInbox::kCapacityBytes + 2 * Exchange::kReadChunkBytes);
+  // Once the inbox is taken, the rest follows; all of it arrives once and in order.
+  std::thread peer([&] { test::WriteAll(master_, std::string_view(text).substr(accepted)); });
+  const std::string got = TakeUntil(text.size(), 60000);
+  peer.join();
+  EXPECT_TRUE(got == text) << "got " << got.size() << " of " << text.size();
 }
 
 // A peer that reads nothing: the pseudo-terminal is full, so a write of the writer thread waits (up to 18 s
@@ -233,7 +249,7 @@ TEST_F(SerialExchange, GarbageFromThePeerIsHarmless) {
   WritePeer(garbage);
   std::string got;
   ASSERT_TRUE(WaitUntil([&] { return got.find("\r\nEND") != std::string::npos; }, 5000,
-                        [&] { exchange_->TakeInbox(got); }));
+                        [&] { exchange_->TakeInbox(got, kTakeAll); }));
   EXPECT_EQ(got.find('\0'), std::string::npos);
   EXPECT_TRUE(actions_.AllOn(std::this_thread::get_id()));
 }
@@ -285,7 +301,7 @@ TEST_P(SerialExchangeLoad, BothDirectionsArriveCompleteAndInOrder) {
     const size_t n = std::min<size_t>(4096, outbound.size() - queued);
     PutAll(std::string_view(outbound).substr(queued, n));
     queued += n;
-    exchange_->TakeInbox(got);
+    exchange_->TakeInbox(got, kTakeAll);
     longestStep = std::max(longestStep, Clock::now() - stepStart);
     std::this_thread::sleep_for(1ms);
   }

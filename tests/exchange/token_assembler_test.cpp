@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@ using testing::FakeWindow;
 // The inbox's content as one string: text as it is, tokens to expand in braces.
 std::string Render(ExchangeInbox& inbox) {
   std::string out;
-  for (const auto& s : inbox.TakeAll()) out += s.expand ? "{" + s.text + "}" : s.text;
+  while (inbox.HasData()) {
+    if (inbox.FrontIsToken()) {
+      out += "{" + inbox.TakeToken() + "}";
+    } else {
+      inbox.TakeText(out, SIZE_MAX);
+    }
+  }
   return out;
 }
 

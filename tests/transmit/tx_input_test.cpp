@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/engine_driver.h"
@@ -357,20 +359,21 @@ namespace {
 class FakeExchange : public ExchangeInputs {
  public:
   bool LibraryReady() const override { return ready; }
-  bool PullLibrarySymbol() override {
-    ++pulls;
-    return symbols > 0 && symbols-- > 0;
+  void PullFromLibrary(bool transmitting, int blocksInDevice) override {
+    pulls.push_back({transmitting, blocksInDevice});
   }
-  bool TakeInbox(std::string& text) override {
+  bool TakeInbox(std::string& text, size_t maxBytes) override {
     if (inbox.empty()) return false;
-    text += inbox;
-    inbox.clear();
+    if (beforeTake) beforeTake();
+    const size_t n = std::min(maxBytes, inbox.size());
+    text += inbox.substr(0, n);
+    inbox.erase(0, n);
     return true;
   }
   bool ready = false;
-  int symbols = 0;
-  int pulls = 0;
+  std::vector<std::pair<bool, int>> pulls;
   std::string inbox;
+  std::function<void()> beforeTake;
 };
 
 TEST(TxExchange, InboxTextIsAppendedAtTheEndKeepingTheUsersSelection) {
@@ -394,24 +397,40 @@ TEST(TxExchange, InboxTextIsAppendedAtTheEndKeepingTheUsersSelection) {
   }
 }
 
-TEST(TxExchange, TheLibraryIsPulledOneSymbolPerPumpWhileTransmittingAndDrainedOtherwise) {
+TEST(TxExchange, ThePumpPullsTheLibraryWithTheTransmittersState) {
   EngineDriver driver;
   FakeExchange exchange;
-  exchange.ready = true;
   driver.engine().SetExchangeInputs(exchange);
-  exchange.symbols = 5;
-  driver.transmitter().TxPump();  // off: drained until the library has nothing (the sixth pull says so)
-  EXPECT_EQ(exchange.pulls, 6);
-  exchange.symbols = 5;
-  driver.engine().run().BlocksWaiting = 1;  // an input block waits: reception comes first
-  exchange.pulls = 0;
   driver.transmitter().TxPump();
-  EXPECT_EQ(exchange.pulls, 1);
-  driver.engine().run().BlocksWaiting = 0;
-  driver.transmitter().TxOn();  // its own pumps are the first of the transmission
-  exchange.pulls = 0;
+  EXPECT_TRUE(exchange.pulls.empty());  // not ready: not pulled
+  exchange.ready = true;
   driver.transmitter().TxPump();
-  EXPECT_EQ(exchange.pulls, 1);
+  driver.transmitter().TxOn();  // its own pumps pull too
+  exchange.pulls.clear();
+  driver.transmitter().TxPump();
+  using Pulls = std::vector<std::pair<bool, int>>;
+  EXPECT_EQ(exchange.pulls, (Pulls{{true, driver.transmitter().BlocksInDevice()}}));
+}
+
+// What other programs send goes into the pane a portion at a time, and only while little of the pane waits to
+// be sent: the rest stays with the exchange (whose senders wait meanwhile), and the pane stays small.
+TEST(TxExchange, ThePaneTakesTheInboxAPortionAtATimeWhileLittleWaitsToBeSent) {
+  EngineDriver driver;
+  FakeExchange exchange;
+  driver.engine().SetExchangeInputs(exchange);
+  std::vector<int> unsentAtTake;
+  exchange.beforeTake = [&] {
+    unsentAtTake.push_back(driver.input().CharCount() - driver.transmitter().SentPointer());
+  };
+  const std::string text(9000, 'E');
+  exchange.inbox = text;
+  driver.transmitter().TxPump();
+  EXPECT_LE(driver.input().CharCount(), 4096);
+  ASSERT_TRUE(driver.RunUntil([&] { return exchange.inbox.empty(); }, 3600 * 1000));
+  EXPECT_GE(unsentAtTake.size(), 3u);
+  for (const int unsent : unsentAtTake) EXPECT_LT(unsent, 1024);
+  ASSERT_TRUE(driver.RunUntilTxOff(3600 * 1000));
+  EXPECT_EQ(driver.sent().Text(), text);
 }
 
 }  // namespace
