@@ -157,10 +157,12 @@ TEST_F(SerialExchange, ShortWriteGivesOneMessageAndClosesThePort) {
   close(slave_);
   slave_ = -1;
   PutAll("abc");
-  ASSERT_TRUE(WaitUntil([&] { return !exchange_->PortOpen(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return !messages_.Shown().empty(); }, 5000));
+  EXPECT_FALSE(exchange_->PortOpen());
+  const int64_t queued = exchange_->QueuedForPort();  // what the writer had not taken yet stays
   PutAll("later");
-  EXPECT_EQ(exchange_->QueuedForPort(), 0);
-  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(exchange_->QueuedForPort(), queued);
+  exchange_->Shutdown();  // once the threads have ended, no further message can come
   const auto shown = messages_.Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, std::strerror(EIO));
@@ -229,15 +231,48 @@ TEST_F(SerialExchange, ShutdownIsQuickWhenIdleAndLeavesNoThread) {
     const int threadsBefore = ThreadCount();
     Make(port);
     EXPECT_EQ(ThreadCount(), threadsBefore + 2);
-    std::this_thread::sleep_for(100ms);  // both threads are in their waits now
     const auto start = Clock::now();
     exchange_->Shutdown();
     EXPECT_LT(Clock::now() - start, 1s) << "port " << port;
     EXPECT_EQ(ThreadCount(), threadsBefore) << "port " << port;
     EXPECT_FALSE(exchange_->PortOpen());
-    EXPECT_GE(window_.Processed(), 1);  // the main thread's messages ran while it waited
     exchange_.reset();
   }
+}
+
+// A message box a port thread shows is shown on the main thread, so the thread waits until the main thread's
+// message loop runs. Shutdown runs that loop while it waits for the threads, or the two would wait for each
+// other.
+class MessagesShownByTheLoop : public MessageBoxPort {
+ public:
+  explicit MessagesShownByTheLoop(testing::FakeWindow& window) : window_(window) {}
+  void ShowMessage(std::string_view, std::string_view) override {
+    const int before = window_.Processed();
+    entered_ = true;
+    shownByTheLoop_ = WaitUntil([&] { return window_.Processed() > before; }, 20000);
+  }
+  bool Entered() const { return entered_; }
+  bool ShownByTheLoop() const { return shownByTheLoop_; }
+
+ private:
+  testing::FakeWindow& window_;
+  std::atomic<bool> entered_{false};
+  std::atomic<bool> shownByTheLoop_{false};
+};
+
+TEST_F(SerialExchange, ShutdownRunsTheMessageLoopWhileAThreadWaitsForIt) {
+  MessagesShownByTheLoop boxes(window_);
+  Exchange exchange(settings_, run_, window_, boxes, actions_, options_);
+  exchange.SetExchangePort(kPort);
+  exchange.Start();
+  CloseMaster();  // a write fails: the writer shows its message box
+  close(slave_);
+  slave_ = -1;
+  exchange.PutToExchangePort('a');
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Entered(); }, 5000));
+  exchange.Shutdown();
+  EXPECT_TRUE(boxes.ShownByTheLoop());
+  EXPECT_FALSE(exchange.ThreadsRunning());
 }
 
 TEST_F(SerialExchange, GarbageFromThePeerIsHarmless) {
