@@ -99,6 +99,7 @@ Settings ReceiveSettings(const Options& options, int nominalHz) {
   s.UnshiftOnSpace = options.unshiftOnSpace;
   s.UnshiftOnSilence = options.unshiftOnSilence;
   s.BackspaceHandling = options.backspaceHandling;
+  s.UseDtmfNormDetector = options.dtmfNormDetector;
   return s;
 }
 

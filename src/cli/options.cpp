@@ -59,6 +59,7 @@ constexpr OptionSpec kOptions[] = {
     {"--no-unshift-on-silence", false, kDecode},
     {"--backspace-handling", false, kDecode},
     {"--no-backspace-handling", false, kDecode},
+    {"--dtmf-detector", true, kDecode},
     {"-o", true, kEncode | kDial},
     {"--output", true, kEncode | kDial},
     {"--file", true, kEncode},
@@ -128,6 +129,9 @@ std::string ApplyValue(Options& o, const std::string& name, const std::string& v
     if (!ParseInt(value, n) || n < 1 || n > 99) return "--squelch must be 1..99";
     o.squelchThreshold = n;
     o.squelch = true;
+  } else if (name == "--dtmf-detector") {
+    if (value != "norm" && value != "classic") return "--dtmf-detector must be norm or classic";
+    o.dtmfNormDetector = value == "norm";
   } else if (name == "--file") {
     o.textFile = value;
   } else if (name == "-o" || name == "--output") {
@@ -341,6 +345,9 @@ constexpr HelpEntry kOptionHelp[] = {
                             a block without either tone returns to letters (default on; needs the squelch)
   --backspace-handling, --no-backspace-handling
                             a received backspace deletes the previous character (default on)
+  --dtmf-detector norm|classic
+                            with --mode dtmf: the detector that holds the telephone receiver norms and
+                            ignores speech (norm, the default), or the classic one
 )"},
     {kEncode | kDial,
      R"(  -o, --output OUT.wav      the file to write ("-" for standard output); 16-bit mono WAV

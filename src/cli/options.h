@@ -29,6 +29,7 @@ struct Options {
   bool unshiftOnSilence = true;
   bool nilAsBackspace = true;
   bool backspaceHandling = true;
+  bool dtmfNormDetector = true;  // decode --mode dtmf: the norm detector (true) or the classic one
   // Files.
   std::string input;                // decode: the WAV file or "-"
   std::string textFile;             // encode: --file

@@ -42,6 +42,10 @@ struct Settings {
   bool WordMode = false;
   bool ShowSentInRx = false;
 
+  // DTMF reception: true (settings-file value 1, the default) for the detector that holds the telephone
+  // receiver norms and ignores speech (DtmfNormDetector); false (0) for the classic DtmfDetector.
+  bool UseDtmfNormDetector = true;
+
   // Squelch.
   bool IsSquelch = true;
   int SquelchThreshold = 10;  // 1..99

@@ -87,6 +87,7 @@ KeysOf<S> RttyKeys(S& s, A& a) {
       {"IsSquelch", &s.IsSquelch},
       {"SquelchThreshold", &s.SquelchThreshold},
       {"Mode", &s.Mode},
+      {"UseDtmfNormDetector", &s.UseDtmfNormDetector},
       {"OscShow", &a.View.OscShow},
       {"EditFieldsShow", &a.View.EditFieldsShow},
       {"ShowSentInRx", &s.ShowSentInRx},

@@ -35,6 +35,13 @@ ReceiveChain::ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, Sh
 void ReceiveChain::Initialise() {
   const double rate = EffectiveRateOf(settings_);
   dtmf_.Initialise(rate);
+  // A rate outside the norm detector's range (only a broken settings file gives one) leaves it unconfigured;
+  // DTMF mode then falls back to the classic detector.
+  if (DtmfNormDetector::SupportsRate(rate)) {
+    dtmfNorm_.Configure(rate);
+  } else {
+    dtmfNorm_ = DtmfNormDetector{};
+  }
   demodulator_.Initialise(rate);
   spectrum_.ComputeSquelchLevel(settings_.SquelchThreshold);
 }
@@ -105,15 +112,23 @@ void ReceiveChain::ProcessReceiveBlock(const int16_t* samples, bool forced) {
       demodulator_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
       for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], sink_, osc_);
       break;
-    case kModeDtmf: {
-      const DtmfContext context{
-          sink_, osc_, spectrum_, settings_.IsSquelch, spectrum_.SquelchLevel(), run_.BlocksWaiting, window_};
-      for (int i = 0; i < kBlockSize; ++i) dtmf_.ProcessSample(samples[i], context);
+    case kModeDtmf:
+      FeedDtmf(samples);
       break;
-    }
     default:
       break;
   }
+}
+
+void ReceiveChain::FeedDtmf(const int16_t* samples) {
+  if (settings_.UseDtmfNormDetector && dtmfNorm_.Configured()) {
+    dtmfNorm_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
+    for (int i = 0; i < kBlockSize; ++i) dtmfNorm_.ProcessSample(samples[i], sink_, osc_);
+    return;
+  }
+  const DtmfContext context{
+      sink_, osc_, spectrum_, settings_.IsSquelch, spectrum_.SquelchLevel(), run_.BlocksWaiting, window_};
+  for (int i = 0; i < kBlockSize; ++i) dtmf_.ProcessSample(samples[i], context);
 }
 
 void ReceiveChain::DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block) {

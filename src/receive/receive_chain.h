@@ -1,6 +1,7 @@
 // The receive chain's entry: the mode and speed switches, the tone plan, and ProcessReceiveBlock, through
 // which every block of 2048 samples at EffectiveRate passes (live capture, WAV files, the command-line
-// decoder): the spectrum, then by mode the squelch step and the FSK demodulator, or the DTMF detector.
+// decoder): the spectrum, then by mode the squelch step and the FSK demodulator, or the DTMF detector the
+// settings choose (UseDtmfNormDetector).
 // Capture buffers of 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main thread only.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "core/settings.h"
 #include "core/tone_plan.h"
 #include "receive/dtmf_detector.h"
+#include "receive/dtmf_norm_detector.h"
 #include "receive/fir.h"
 #include "receive/fsk_demodulator.h"
 #include "receive/spectrum.h"
@@ -47,11 +49,13 @@ class ReceiveChain {
   Spectrum& spectrum() { return spectrum_; }
   FskDemodulator& demodulator() { return demodulator_; }
   DtmfDetector& dtmf() { return dtmf_; }
+  DtmfNormDetector& dtmfNorm() { return dtmfNorm_; }
   bool ForcedRedraw() const { return forcedRedraw_; }
 
  private:
   // DTMF mode: both tones of the plan move to their midpoint (the display draws the DTMF markers instead).
   void CollapseTonePlan();
+  void FeedDtmf(const int16_t* samples);
 
   Settings& settings_;
   TonePlan& plan_;
@@ -64,6 +68,7 @@ class ReceiveChain {
   Spectrum spectrum_;
   FskDemodulator demodulator_;
   DtmfDetector dtmf_;
+  DtmfNormDetector dtmfNorm_;
   QuarterDecimator decimator_;
   std::array<int16_t, kBlockSize> decimated_{};  // the decimated capture buffer
   bool forcedRedraw_ = false;

@@ -86,6 +86,23 @@ TEST(LoopbackCli, TextAndDialHelpersGiveWholeTransmissions) {
   EXPECT_FALSE(TransmitDialToSamples(settings, "911").empty());
 }
 
+// A whole dial command, played by the engine, comes back through an engine's receive chain in DTMF mode with
+// either detector, at both rates.
+TEST(DtmfLoopback, DialledDigitsComeBackThroughEitherDetector) {
+  for (int decimator : {1, 4}) {
+    for (bool norm : {true, false}) {
+      Settings settings;
+      settings.Decimator = decimator;
+      settings.SamplingFreq = settings.TxSamplingFreq = decimator == 4 ? 48000.0 : 11025.0;
+      const std::vector<int16_t> samples = TransmitDialToSamples(settings, "0123456789*#,ABCD");
+      ASSERT_FALSE(samples.empty());
+      settings.Mode = kModeDtmf;
+      settings.UseDtmfNormDetector = norm;
+      EXPECT_EQ(DecodeWithReceiveChain(settings, samples), "0123456789*#2223") << decimator << " " << norm;
+    }
+  }
+}
+
 TEST(DialInterop, MultimonHearsTheDialledDigits) {
   struct Case {
     int decimator;

@@ -294,6 +294,22 @@ TEST_F(CliFixture, DtmfModeDecodesKeyPresses) {
   EXPECT_EQ(r.out, "159D\n");
 }
 
+// A 20 ms key ("5") is too short for the telephone norm, which the default detector holds and the classic one
+// does not; the 100 ms key ("9") after it passes both.
+TEST_F(CliFixture, DtmfDetectorOptionChoosesTheDetector) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  const std::string make = "sox -V1 -n -r 11025 -b 16 -c 1 ";
+  ASSERT_EQ(
+      Shell(make + "gap.wav trim 0 0.15 && " + make + "short.wav synth 0.02 sin 770 sin 1336 gain -6 && " +
+            make + "long.wav synth 0.1 sin 852 sin 1477 gain -6 && " +
+            "sox -V1 gap.wav short.wav gap.wav long.wav gap.wav keys.wav")
+          .status,
+      0);
+  EXPECT_EQ(Shell("CLI decode --mode dtmf keys.wav").out, "9\n");
+  EXPECT_EQ(Shell("CLI decode --mode dtmf --dtmf-detector norm keys.wav").out, "9\n");
+  EXPECT_EQ(Shell("CLI decode --mode dtmf --dtmf-detector classic keys.wav").out, "59\n");
+}
+
 // ---- DTMF: encode in DTMF mode and the dial command -------------------------------------------------------
 
 bool HaveMultimon() {
@@ -470,6 +486,8 @@ TEST_F(CliFixture, UsageErrorsExitWithTwo) {
       "CLI decode --alphabet greek x.wav",
       "CLI decode --nominal 44100 x.wav",
       "CLI decode --frobnicate x.wav",
+      "CLI decode --mode dtmf --dtmf-detector fast x.wav",
+      "CLI encode --dtmf-detector norm -o x.wav TEXT",
       "CLI decode a.wav b.wav",
       "CLI decode --speed",
       "CLI encode TEXT",
@@ -505,7 +523,9 @@ TEST_F(CliFixture, HelpDescribesEveryOptionAndEachCommandItsOwn) {
                                             "--unshift-on-silence",
                                             "--no-unshift-on-silence",
                                             "--backspace-handling",
-                                            "--no-backspace-handling"};
+                                            "--no-backspace-handling",
+                                            "--dtmf-detector",
+                                            "classic"};
   const std::vector<std::string> decodeAndEncode{"--mode",
                                                  "baudot",
                                                  "ascii7",

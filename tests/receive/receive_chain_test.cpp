@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -209,6 +210,43 @@ TEST_F(ChainFixture, FskModesDecodeAndDtmfModeRoutesToTheDetector) {
   Feed(key);
   EXPECT_EQ(pane.Text(), "5");
 }
+
+// In DTMF mode the settings choose the detector, block by block: a 20 ms "5" is too short for the norm
+// detector and long enough for the classic one; a 100 ms "9" passes both. Both feed the oscillogram.
+class DtmfChain : public ChainFixture, public testing::WithParamInterface<int> {};
+
+TEST_P(DtmfChain, UsesTheDetectorTheSettingsChoose) {
+  const double deviceRate = GetParam();
+  Start(deviceRate, deviceRate == 48000 ? 4 : 1);
+  chain.ApplyMode(kModeDtmf);
+  std::vector<int16_t> keys(static_cast<size_t>(deviceRate / 5), 0);
+  auto key = [&](double rowHz, double columnHz, double seconds) {
+    for (int t = 0; t < static_cast<int>(seconds * deviceRate); ++t) {
+      const double x = 2 * std::numbers::pi * t / deviceRate;
+      keys.push_back(static_cast<int16_t>(8000 * std::sin(rowHz * x) + 8000 * std::sin(columnHz * x)));
+    }
+    keys.resize(keys.size() + static_cast<size_t>(deviceRate / 5), 0);
+  };
+  key(770, 1336, 0.02);
+  key(852, 1477, 0.1);
+  const size_t capture = 2048 * static_cast<size_t>(settings.Decimator);
+  keys.resize((keys.size() / capture + 1) * capture, 0);
+  struct Case {
+    bool norm;
+    const char* expected;
+  };
+  for (const Case c : {Case{false, "59"}, Case{true, "9"}}) {
+    settings.UseDtmfNormDetector = c.norm;
+    pane.Clear();
+    osc = OscRing{};
+    for (size_t i = 0; i < keys.size(); i += capture) chain.ProcessCaptureBuffer(&keys[i]);
+    EXPECT_EQ(pane.Text(), c.expected) << c.norm;
+    EXPECT_TRUE(osc.OscNewData);
+    EXPECT_GT(*std::max_element(osc.Values.begin(), osc.Values.end()), 0.05) << c.norm;  // a key's level
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NominalRates, DtmfChain, testing::Values(11025, 48000));
 
 TEST_F(ChainFixture, CaptureBuffersAt48000AreQuarteredBeforeDecoding) {
   Start(48000.0, 4);
