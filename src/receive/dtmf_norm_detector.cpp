@@ -97,6 +97,16 @@ double DtmfNormDetector::Biquad::Gain(double frequencyHz, double rateHz) const {
 
 namespace {
 
+// sums[j] += x * weights[j] for the 32 mixer sums of one sample: the detector's main cost per sample. A free
+// function over distinct arrays so that the compiler uses vector instructions; built for AVX2 as well and
+// chosen when the program loads, as the FIR sums are.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
+void MixSample(double x, const double* __restrict weights, double* __restrict sums) {
+  for (int j = 0; j < 32; ++j) sums[j] += x * weights[j];
+}
+
 // A second-order high- or low-pass section by the bilinear transform, pre-warped at the corner.
 void DesignSection(double cornerHz, double q, double rateHz, bool highPass, double& b0, double& b1,
                    double& b2, double& a1, double& a2) {
@@ -204,7 +214,8 @@ void DtmfNormDetector::Reset() {
   tickPosition_ = 0;
   oscCounter_ = 0;
   sieve_.Reset();
-  for (auto& tick : ticks_) tick.fill(Complex{});
+  history_.fill(ChannelHistory{});
+  newest_ = 0;
   tickBandEnergy_.fill(0.0);
   tickLowEnergy_.fill(0.0);
   tickCount_ = 0;
@@ -221,8 +232,7 @@ void DtmfNormDetector::SetSquelch(bool isSquelch, double squelchLevel) {
 void DtmfNormDetector::ProcessSample(int16_t x, RxCharSink& sink, OscRing& osc) {
   if (!configured_) return;
   const double v = x;
-  const std::array<double, 4 * kChannels>& weights = mixer_[tickPosition_];
-  for (int j = 0; j < 4 * kChannels; ++j) sums_[j] += v * weights[j];
+  MixSample(v, mixer_[tickPosition_].data(), sums_.data());
   double band = v;
   for (Biquad& section : band_) band = section.Process(band);
   bandEnergy_ += band * band;
@@ -237,16 +247,6 @@ void DtmfNormDetector::ProcessSample(int16_t x, RxCharSink& sink, OscRing& osc) 
   }
 }
 
-const DtmfNormDetector::Complex& DtmfNormDetector::TickAt(int tick, int channel) const {
-  return ticks_[(tickCount_ - (kWindowTicks - 1) + tick) & (kTickRing - 1)][channel];
-}
-
-DtmfNormDetector::Complex DtmfNormDetector::QuarterSum(int quarter, int channel) const {
-  Complex sum{};
-  for (int k = 0; k < kQuarterTicks; ++k) sum += TickAt(quarter * kQuarterTicks + k, channel);
-  return sum;
-}
-
 double DtmfNormDetector::RecentEnergy(int ticks, int endsAgo) const {
   double sum = 0.0;
   for (int k = endsAgo; k < endsAgo + ticks; ++k)
@@ -257,16 +257,20 @@ double DtmfNormDetector::RecentEnergy(int ticks, int endsAgo) const {
 void DtmfNormDetector::EndTick(RxCharSink& sink) {
   const SineTableArray& sine = SineTable();
   ++tickCount_;
-  std::array<Complex, kChannels>& tick = ticks_[tickCount_ & (kTickRing - 1)];
+  newest_ = (newest_ + 1) & (kTickRing - 1);
   for (int c = 0; c < kChannels; ++c) {
     // The sums ran from phase 0 at the tick's start; turning them by the tick's own phase joins the ticks
     // into one continuous mix. A tick's value is its rising half plus the previous tick's falling half.
     const int phase = tickPhase_[c];
     const Complex turn(sine[(phase + kQuarterCycle) & kPhaseMask] / kSineTableAmplitude,
                        -sine[phase] / kSineTableAmplitude);
-    tick[c] = rising_[c] + Complex(sums_[2 * kChannels + c], sums_[3 * kChannels + c]) * turn;
+    ChannelHistory& h = history_[c];
+    h.ticks[newest_] = h.ticks[newest_ + kTickRing] =
+        rising_[c] + Complex(sums_[2 * kChannels + c], sums_[3 * kChannels + c]) * turn;
     rising_[c] = Complex(sums_[c], sums_[kChannels + c]) * turn;
     tickPhase_[c] = (phase + tickPhaseStep_[c]) & kPhaseMask;
+    const Complex* last = h.ticks.data() + newest_ + kTickRing - (kQuarterTicks - 1);
+    h.quarters[newest_] = h.quarters[newest_ + kTickRing] = last[0] + last[1] + last[2] + last[3];
   }
   tickBandEnergy_[tickCount_ & (kEnergyRing - 1)] = bandEnergy_;
   tickLowEnergy_[tickCount_ & (kTickRing - 1)] = lowEnergy_;
@@ -281,49 +285,60 @@ void DtmfNormDetector::EndTick(RxCharSink& sink) {
 
 DtmfNormDetector::ToneReading DtmfNormDetector::ReadTone(int channel) const {
   ToneReading reading;
-  // Coarse frequency: the phase turn between sums over a quarter window that lie a quarter window apart,
-  // over every such pair in the window (unambiguous to +-86 Hz, 5% of the highest tone).
-  std::array<Complex, kWindowTicks - kQuarterTicks + 1> spans;
-  Complex running{};
-  for (int t = 0; t < kQuarterTicks; ++t) running += TickAt(t, channel);
-  spans[0] = running;
-  for (size_t j = 1; j < spans.size(); ++j) {
-    running +=
-        TickAt(static_cast<int>(j) + kQuarterTicks - 1, channel) - TickAt(static_cast<int>(j) - 1, channel);
-    spans[j] = running;
+  const Complex* ticks = WindowTicks(channel);
+  const Complex* quarters = WindowQuarters(channel);
+  // Coarse frequency: the phase turn between quarter-window sums that lie a quarter window apart, over every
+  // such pair in the window (unambiguous to +-86 Hz, 5% of the highest tone). The complex arithmetic is
+  // written out in this function: it runs twice per tick.
+  double turnRe = 0.0, turnIm = 0.0;
+  for (int j = kQuarterTicks - 1; j + kQuarterTicks < kWindowTicks; ++j) {
+    const Complex& later = quarters[j + kQuarterTicks];
+    const Complex& earlier = quarters[j];
+    turnRe += later.real() * earlier.real() + later.imag() * earlier.imag();
+    turnIm += later.imag() * earlier.real() - later.real() * earlier.imag();
   }
-  Complex turn{};
-  for (size_t j = 0; j + kQuarterTicks < spans.size(); ++j)
-    turn += spans[j + kQuarterTicks] * std::conj(spans[j]);
-  if (std::norm(turn) == 0.0) return reading;
-  const double cyclesPerTick = std::arg(turn) / (kTwoPi * kQuarterTicks);
+  if (turnRe == 0.0 && turnIm == 0.0) return reading;
+  const double cyclesPerTick = std::atan2(turnIm, turnRe) / (kTwoPi * kQuarterTicks);
   const double tickRateHz = rateHz_ / tickSamples_;
   const double offsetHz = cyclesPerTick * tickRateHz;
 
   // The ticks turned back by that offset: summed plainly for the level, under a Hann window per half for the
   // steadiness, and under a Hann window and its derivative for the fine frequency (both windows keep the
   // other group's tone out).
-  const Complex step = std::polar(1.0, -kTwoPi * cyclesPerTick);
-  Complex rotation(1.0, 0.0);
-  Complex plain{}, halves[2], hann{}, hannSlope{};
+  const double stepRe = std::cos(kTwoPi * cyclesPerTick), stepIm = -std::sin(kTwoPi * cyclesPerTick);
+  double rotRe = 1.0, rotIm = 0.0;
+  double plainRe = 0.0, plainIm = 0.0, hannRe = 0.0, hannIm = 0.0, slopeRe = 0.0, slopeIm = 0.0;
+  double halfRe[2] = {0.0, 0.0}, halfIm[2] = {0.0, 0.0};
   for (int t = 0; t < kWindowTicks; ++t) {
-    const Complex turned = TickAt(t, channel) * rotation;
-    plain += turned;
-    halves[t / (kWindowTicks / 2)] += turned * halfHann_[t % (kWindowTicks / 2)];
-    hann += turned * hann_[t];
-    hannSlope += turned * hannSlope_[t];
-    rotation *= step;
+    const double re = ticks[t].real() * rotRe - ticks[t].imag() * rotIm;
+    const double im = ticks[t].real() * rotIm + ticks[t].imag() * rotRe;
+    plainRe += re;
+    plainIm += im;
+    const int half = t / (kWindowTicks / 2);
+    const double halfWeight = halfHann_[t % (kWindowTicks / 2)];
+    halfRe[half] += re * halfWeight;
+    halfIm[half] += im * halfWeight;
+    hannRe += re * hann_[t];
+    hannIm += im * hann_[t];
+    slopeRe += re * hannSlope_[t];
+    slopeIm += im * hannSlope_[t];
+    const double nextRe = rotRe * stepRe - rotIm * stepIm;
+    rotIm = rotRe * stepIm + rotIm * stepRe;
+    rotRe = nextRe;
   }
-  if (std::norm(hann) == 0.0) return reading;
-  // A residual offset e (cycles per tick) makes hannSlope / hann = -i 2 pi e.
-  const double residual = -std::imag(hannSlope / hann) / kTwoPi;
+  const double hannPower = hannRe * hannRe + hannIm * hannIm;
+  if (hannPower == 0.0) return reading;
+  // A residual offset e (cycles per tick) makes slope / hann = -i 2 pi e.
+  const double residual = -(slopeIm * hannRe - slopeRe * hannIm) / hannPower / kTwoPi;
   reading.deviation = (mixHz_[channel] + offsetHz + residual * tickRateHz) / kToneHz[channel] - 1.0;
   // A tick's triangular window (the square of a plain one) loses a little of a tone off its channel.
   const double x = std::numbers::pi * offsetHz / rateHz_;
   const double plainTick =
       std::abs(x) < 1e-12 ? 1.0 : std::abs(std::sin(x * tickSamples_) / (tickSamples_ * std::sin(x)));
-  reading.amplitude = 2.0 * std::abs(plain) / (kWindowTicks * tickSamples_ * plainTick * plainTick);
-  const double first = std::abs(halves[0]), second = std::abs(halves[1]);
+  reading.amplitude = 2.0 * std::sqrt(plainRe * plainRe + plainIm * plainIm) /
+                      (kWindowTicks * tickSamples_ * plainTick * plainTick);
+  const double first = std::sqrt(halfRe[0] * halfRe[0] + halfIm[0] * halfIm[0]);
+  const double second = std::sqrt(halfRe[1] * halfRe[1] + halfIm[1] * halfIm[1]);
   reading.steadiness =
       std::max(first, second) > 0.0 ? std::min(first, second) / std::max(first, second) : 0.0;
   return reading;

@@ -117,8 +117,17 @@ class DtmfNormDetector {
 
   void DesignFilters(double sampleRateHz);
   void EndTick(RxCharSink& sink);
-  const Complex& TickAt(int tick, int channel) const;  // tick 0 = oldest of the window
-  Complex QuarterSum(int quarter, int channel) const;
+  // The window's ticks of a channel, oldest first (kWindowTicks of them, contiguous), and the sums of the
+  // kQuarterTicks ticks ending at each of them.
+  const Complex* WindowTicks(int channel) const {
+    return history_[channel].ticks.data() + newest_ + kTickRing - kWindowTicks + 1;
+  }
+  const Complex* WindowQuarters(int channel) const {
+    return history_[channel].quarters.data() + newest_ + kTickRing - kWindowTicks + 1;
+  }
+  Complex QuarterSum(int quarter, int channel) const {
+    return WindowQuarters(channel)[quarter * kQuarterTicks + kQuarterTicks - 1];
+  }
   double RecentEnergy(int ticks, int endsAgo) const;  // mean square over `ticks` ticks ending `endsAgo` ago
   ToneReading ReadTone(int channel) const;
   PairReading ReadPair() const;
@@ -160,8 +169,14 @@ class DtmfNormDetector {
   int oscCounter_ = 0;
   HarmonicSieve sieve_;
 
-  // Ticks.
-  std::array<std::array<Complex, kChannels>, kTickRing> ticks_{};
+  // Ticks. Each channel keeps its last kTickRing ticks twice over (written at i and i + kTickRing), so that
+  // the window is always one contiguous run.
+  struct ChannelHistory {
+    std::array<Complex, 2 * kTickRing> ticks{};
+    std::array<Complex, 2 * kTickRing> quarters{};
+  };
+  std::array<ChannelHistory, kChannels> history_{};
+  int newest_ = 0;  // ring index of the newest tick
   std::array<double, kEnergyRing> tickBandEnergy_{};
   std::array<double, kTickRing> tickLowEnergy_{};
   uint32_t tickCount_ = 0;  // wraps harmlessly: only its low bits index the rings
