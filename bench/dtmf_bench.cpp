@@ -1,11 +1,16 @@
-// Benchmarks of the DTMF detector. Run by hand:
+// Benchmarks of the DTMF detectors. Run by hand:
 //
-//   dtmf_bench                  speed of the detector and of the whole DTMF block path, in times real time
-//   dtmf_bench --compare        detection beside multimon-ng on the same generated audio (needs sox,
-//                               multimon-ng and espeak-ng): rate against noise, frequency deviation, tone
-//                               duration and twist, and false digits per hour of English and Russian speech
+//   dtmf_bench             speed (Google Benchmark): each detector alone, and the whole DTMF block path of
+//   the
+//                          receive chain (spectrum, then the detector) at both nominal rates
+//   dtmf_bench --compare   Velmora's norm detector and classic detector beside multimon-ng on the same audio
+//                          (needs sox, multimon-ng and espeak-ng): sweeps of noise, frequency deviation, tone
+//                          duration and twist, then every telephone receiver norm with pass or fail, the SNR
+//                          from which every key is found, false keys per hour of speech and speed
 //
-// The audio is made at 11025 Hz for Velmora and resampled by sox to the 22050 Hz that multimon-ng reads.
+// Keys are made at the device rate (11025 or 48000 Hz) and go through the receive chain as the program feeds
+// it; multimon-ng gets the same audio resampled by sox to 22050 Hz. The speech set (about 34 minutes, see
+// dtmf_speech_set.h) is made once into build/dtmf-speech/ and read from there afterwards.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,428 +18,393 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <ctime>
 #include <functional>
-#include <iterator>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dtmf_bench_decoders.h"
+#include "dtmf_norm_signals.h"
+#include "dtmf_speech_set.h"
 #include "receive/dtmf_detector.h"
+#include "receive/dtmf_norm_detector.h"
 #include "receive/spectrum.h"
 
-namespace velmora {
+namespace velmora::bench {
 namespace {
 
-constexpr double kRate = 11025.0;
-constexpr const char* kKeys = "123A456B789C*0#D";
-constexpr double kRowHz[] = {697, 770, 852, 941};
-constexpr double kColumnHz[] = {1209, 1336, 1477, 1633};
-// Each tone at a quarter of full scale: the pair peaks at half scale, leaving room for noise and twist.
-constexpr double kToneAmplitude = 0.25 * 32767;
+// --- The detectors under comparison ---
 
-class StringSink : public RxCharSink {
- public:
-  void PutRxChar(uint8_t byte) override { text.push_back(static_cast<char>(byte)); }
-  std::string text;
+struct Detector {
+  const char* name;
+  std::function<std::string(const std::vector<int16_t>&, int rateHz)> decode;
 };
 
-class IdleWindow : public MainWindowPort {
- public:
-  void PostMessage(int) override {}
-  void ProcessMessagesOnce() override {}
-};
-
-// The DTMF path of the receive chain with the default settings (squelch on at threshold 10): each block's
-// spectrum, then its samples.
-class DtmfPath {
- public:
-  DtmfPath() {
-    spectrum_.ComputeSquelchLevel(10);
-    detector_.Initialise(kRate);
-  }
-
-  void ProcessBlock(const int16_t* block, bool withSpectrum, const DtmfContext& context) {
-    if (withSpectrum) spectrum_.SpectrumStep(block);
-    for (int i = 0; i < Spectrum::kSize; ++i) detector_.ProcessSample(block[i], context);
-  }
-
-  DtmfContext Context(bool squelch) {
-    return DtmfContext{sink_, osc_, spectrum_, squelch, spectrum_.SquelchLevel(), blocksWaiting_, window_};
-  }
-
-  std::string Decode(std::vector<int16_t> signal) {
-    signal.resize((signal.size() + Spectrum::kSize - 1) / Spectrum::kSize * Spectrum::kSize, 0);
-    const DtmfContext context = Context(true);
-    for (size_t at = 0; at < signal.size(); at += Spectrum::kSize)
-      ProcessBlock(signal.data() + at, true, context);
-    return sink_.text;
-  }
-
- private:
-  StringSink sink_;
-  OscRing osc_;
-  Spectrum spectrum_;
-  std::atomic<int> blocksWaiting_{0};
-  IdleWindow window_;
-  DtmfDetector detector_;
-};
-
-// How the keys of one test run are made.
-struct Conditions {
-  double snrDb = 30.0;           // pair power over white-noise power in the 5.5 kHz band
-  double rowDeviation = 0.0;     // relative frequency error of the row tone, e.g. 0.015
-  double columnDeviation = 0.0;  // of the column tone
-  double toneMs = 100.0;
-  double gapMs = 100.0;
-  double twistDb = 0.0;  // column level relative to the row level
-  int rounds = 4;        // each round sends all sixteen keys
-};
-
-int16_t Saturate(double value) {
-  return static_cast<int16_t>(std::clamp(std::floor(value + 0.5), -32768.0, 32767.0));
+std::vector<Detector> Detectors(const Workspace& ws) {
+  return {
+      {"velmora norm", [](const auto& s, int rate) { return ChainDtmfDecoder(rate, true).Decode(s); }},
+      {"velmora classic", [](const auto& s, int rate) { return ChainDtmfDecoder(rate, false).Decode(s); }},
+      {"multimon-ng", [&ws](const auto& s, int rate) { return PeerDecode(ws, s, rate); }},
+  };
 }
 
-std::vector<int16_t> MakeKeys(const Conditions& c, std::mt19937& rng, std::string& expected) {
-  std::uniform_real_distribution<double> phase(0.0, 2 * std::numbers::pi);
-  std::vector<double> clean;
-  auto silence = [&](double ms) { clean.insert(clean.end(), static_cast<size_t>(ms * kRate / 1000), 0.0); };
-  silence(200);
-  const double columnAmplitude = kToneAmplitude * std::pow(10.0, c.twistDb / 20);
-  for (int round = 0; round < c.rounds; ++round) {
-    for (int k = 0; k < 16; ++k) {
-      const double row = kRowHz[k / 4] * (1 + c.rowDeviation);
-      const double column = kColumnHz[k % 4] * (1 + c.columnDeviation);
-      const double rowPhase = phase(rng), columnPhase = phase(rng);
-      const int samples = static_cast<int>(c.toneMs * kRate / 1000);
-      for (int t = 0; t < samples; ++t) {
-        clean.push_back(kToneAmplitude * std::sin(2 * std::numbers::pi * row * t / kRate + rowPhase) +
-                        columnAmplitude * std::sin(2 * std::numbers::pi * column * t / kRate + columnPhase));
-      }
-      silence(c.gapMs);
-      expected.push_back(kKeys[k]);
-    }
-  }
-  silence(300);
-  // Noise against the power of an untwisted pair, so that twist changes only the column tone.
-  std::normal_distribution<double> noise(0.0, kToneAmplitude / std::pow(10.0, c.snrDb / 20));
-  std::vector<int16_t> signal(clean.size());
-  for (size_t i = 0; i < clean.size(); ++i) signal[i] = Saturate(clean[i] + noise(rng));
-  return signal;
-}
+constexpr int kRates[] = {11025, 48000};
 
-// Keys found in order (longest common subsequence) and keys reported beyond them.
-struct Score {
-  int found = 0;
-  int extra = 0;
-};
-
-Score Compare(const std::string& expected, const std::string& got) {
-  std::vector<std::vector<int>> lcs(expected.size() + 1, std::vector<int>(got.size() + 1, 0));
-  for (size_t i = 1; i <= expected.size(); ++i) {
-    for (size_t j = 1; j <= got.size(); ++j) {
-      lcs[i][j] =
-          expected[i - 1] == got[j - 1] ? lcs[i - 1][j - 1] + 1 : std::max(lcs[i - 1][j], lcs[i][j - 1]);
-    }
-  }
-  const int found = lcs[expected.size()][got.size()];
-  return {found, static_cast<int>(got.size()) - found};
-}
-
-// --- The peer: files, sox and multimon-ng ---
-
-struct Workspace {
-  std::filesystem::path dir;
-  Workspace() {
-    char pattern[] = "/tmp/velmora-dtmf-bench.XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  ~Workspace() { std::filesystem::remove_all(dir); }
-};
-
-void WriteRaw(const std::filesystem::path& path, const std::vector<int16_t>& signal) {
-  std::ofstream out(path, std::ios::binary);
-  for (int16_t v : signal) {
-    const auto u = static_cast<uint16_t>(v);
-    out.put(static_cast<char>(u & 0xFF)).put(static_cast<char>(u >> 8));
-  }
-}
-
-std::vector<int16_t> ReadRaw(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> signal(bytes.size() / 2);
-  for (size_t i = 0; i < signal.size(); ++i) {
-    signal[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                     (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-  }
-  return signal;
-}
-
-std::string Quote(const std::filesystem::path& path) {
-  return "'" + path.string() + "'";
-}
-
-bool Run(const std::string& command) {
-  return std::system((command + " 2>/dev/null").c_str()) == 0;
-}
-
-// multimon-ng's digits for audio at 11025 Hz, resampled to 22050 Hz by sox.
-std::string PeerDecode(const Workspace& ws, const std::vector<int16_t>& signal) {
-  const auto in = ws.dir / "in11025.raw";
-  const auto up = ws.dir / "in22050.raw";
-  WriteRaw(in, signal);
-  const std::string raw = "-t raw -e signed -b 16 -c 1";
-  if (!Run("sox -G " + raw + " -r 11025 " + Quote(in) + " " + raw + " -r 22050 " + Quote(up))) return "?sox";
-  FILE* pipe = popen(("multimon-ng -q -t raw -a DTMF " + Quote(up) + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return "?multimon";
-  std::string digits;
-  char line[256];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    if (std::strncmp(line, "DTMF: ", 6) == 0 && line[6] != '\0') digits.push_back(line[6]);
-  }
-  pclose(pipe);
-  return digits;
-}
-
-// --- The comparison tables ---
-
-struct Row {
-  std::string label;
-  std::vector<Conditions> columns;  // one per pair of result columns
-};
-
-double Percent(const Score& s, size_t expected) {
-  return 100.0 * s.found / static_cast<double>(expected);
-}
-
-// Runs one condition through both detectors; prints "ours% (+extra)  peer% (+extra)" cells.
-std::pair<double, double> RunCell(const Workspace& ws, const Conditions& c, uint32_t seed) {
-  std::mt19937 rng(seed);
+KeyScore RunKeys(const Detector& detector, KeyConditions c, int rateHz, uint32_t seed) {
+  c.rateHz = rateHz;
   std::string expected;
-  const std::vector<int16_t> signal = MakeKeys(c, rng, expected);
-  const Score ours = Compare(expected, DtmfPath().Decode(signal));
-  const Score peer = Compare(expected, PeerDecode(ws, signal));
-  std::printf("  %5.1f%% %+3d  %5.1f%% %+3d |", Percent(ours, expected.size()), ours.extra,
-              Percent(peer, expected.size()), peer.extra);
-  return {Percent(ours, expected.size()), Percent(peer, expected.size())};
+  const std::vector<int16_t> signal = MakeKeyPresses(c, seed, expected);
+  return ScoreKeys(expected, detector.decode(signal, rateHz));
 }
 
-void PrintHeader(const char* title, const char* rowName, const std::vector<std::string>& groups) {
-  std::printf("\n%s\n%-14s|", title, rowName);
-  for (const auto& g : groups) std::printf(" %-24s|", g.c_str());
-  std::printf("\n%-14s|", "");
-  for (size_t i = 0; i < groups.size(); ++i) std::printf("  %-11s %-11s|", "velmora", "multimon-ng");
+// --- Sweeps: the share of 64 keys found (and extra keys) by each detector at 11025 Hz ---
+
+void Sweep(const std::vector<Detector>& detectors, const char* title, const char* unit,
+           const std::vector<std::pair<double, KeyConditions>>& rows) {
+  std::printf("\n%s\n%-12s|", title, unit);
+  for (const Detector& d : detectors) std::printf(" %-16s|", d.name);
   std::printf("\n");
+  uint32_t seed = 1000;
+  for (const auto& [value, conditions] : rows) {
+    std::printf("%-+12.1f|", value);
+    for (const Detector& d : detectors) {
+      const KeyScore s = RunKeys(d, conditions, 11025, seed);
+      std::printf(" %6.1f%% %+4d    |", s.FoundPercent(), s.extra);
+    }
+    std::printf("\n");
+    ++seed;
+  }
 }
 
-struct NormCheck {
-  std::string what;
-  bool mustAccept;
-  double ours;
-  double peer;
+void Sweeps(const std::vector<Detector>& detectors) {
+  std::vector<std::pair<double, KeyConditions>> rows;
+  for (double snr = 6.0; snr >= -6.0; snr -= 1.0) rows.push_back({snr, {.snrDb = snr}});
+  Sweep(detectors, "Against white noise (100 ms tones and pauses, each tone -12 dBFS)", "SNR 3k dB", rows);
+  for (const char* which : {"both groups", "row tone only", "column tone only"}) {
+    rows.clear();
+    for (double percent : {-5.0, -3.5, -2.5, -2.0, -1.5, 0.0, 1.5, 2.0, 2.5, 3.5, 5.0}) {
+      KeyConditions c;
+      if (std::strcmp(which, "column tone only") != 0) c.rowDeviation = percent / 100;
+      if (std::strcmp(which, "row tone only") != 0) c.columnDeviation = percent / 100;
+      rows.push_back({percent, c});
+    }
+    Sweep(detectors, (std::string("Against frequency deviation, ") + which).c_str(), "deviation %", rows);
+  }
+  rows.clear();
+  for (double ms : {10.0, 15.0, 20.0, 23.0, 26.0, 30.0, 33.0, 36.0, 40.0, 50.0})
+    rows.push_back({ms, {.toneMs = ms}});
+  Sweep(detectors, "Against tone duration (100 ms pauses)", "tone ms", rows);
+  rows.clear();
+  for (double db : {-14.0, -12.0, -10.0, -8.0, -4.0, 0.0, 4.0, 6.0, 8.0, 10.0})
+    rows.push_back({db, {.twistDb = db}});
+  Sweep(detectors, "Against twist (column level over row level)", "twist dB", rows);
+}
+
+// --- The norm table ---
+
+struct Verdict {
+  bool pass = false;
+  std::string detail;
 };
 
-const char* Verdict(bool mustAccept, double percent) {
-  // Accepting means finding at least 95% of the keys; rejecting, at most 5%.
-  if (mustAccept) return percent >= 95.0 ? "accepts (meets)" : "misses (fails)";
-  return percent <= 5.0 ? "rejects (meets)" : "accepts (fails)";
+// Every condition must give all its keys (accept) or none (reject).
+Verdict AllOrNone(const Detector& d, const std::vector<KeyConditions>& conditions, bool accept, int rateHz) {
+  double worst = accept ? 100.0 : 0.0;
+  int extra = 0;
+  uint32_t seed = 2000;
+  for (const KeyConditions& c : conditions) {
+    const KeyScore s = RunKeys(d, c, rateHz, seed++);
+    worst = accept ? std::min(worst, s.FoundPercent()) : std::max(worst, s.FoundPercent());
+    extra += s.extra;
+  }
+  const bool pass = accept ? worst == 100.0 && extra == 0 : worst == 0.0 && extra == 0;
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "%s %.0f%%%s", accept ? "min" : "max", worst,
+                extra != 0 ? (" +" + std::to_string(extra)).c_str() : "");
+  return {pass, detail};
 }
 
-void CompareNoise(const Workspace& ws) {
-  PrintHeader("Detection against white noise (100 ms tones, 100 ms gaps; % of 64 keys, +extra digits)",
-              "SNR dB", {"both tones -10 dBFS"});
-  for (double snr : {20.0, 10.0, 6.0, 3.0, 0.0, -3.0, -6.0, -9.0, -12.0, -15.0, -18.0}) {
-    std::printf("%-14.0f|", snr);
-    Conditions c;
+// The widest run of tone levels (3 dB steps down from -6 dBFS, where the pair just reaches full scale) at
+// which every key is found.
+Verdict LevelRange(const Detector& d, int rateHz) {
+  double top = 0.0, bottom = 0.0, best = -1.0, runTop = 0.0;
+  bool inRun = false;
+  uint32_t seed = 3000;
+  for (double level = -6.0; level >= -78.0; level -= 3.0) {
+    KeyConditions c;
+    c.levelDb = level;
+    const bool all = RunKeys(d, c, rateHz, seed++).All();
+    if (all && !inRun) runTop = level;
+    inRun = all;
+    if (all && runTop - level > best) {
+      best = runTop - level;
+      top = runTop;
+      bottom = level;
+    }
+  }
+  char detail[64];
+  if (best < 0) return {false, "none"};
+  std::snprintf(detail, sizeof detail, "%.0f..%.0f dBFS, %.0f dB", top, bottom, best);
+  return {best >= 25.0, detail};
+}
+
+// The lowest SNR (0.5 dB steps down from +10 dB) from which every key of 128 is found at it and above.
+Verdict Sensitivity(const Detector& d, int rateHz) {
+  double lowest = 99.0;
+  uint32_t seed = 4000;
+  for (double snr = 10.0; snr >= -8.0; snr -= 0.5) {
+    KeyConditions c;
     c.snrDb = snr;
-    RunCell(ws, c, 100 + static_cast<uint32_t>(snr + 50));
-    std::printf("\n");
+    c.rounds = 8;
+    if (!RunKeys(d, c, rateHz, seed++).All()) break;
+    lowest = snr;
   }
+  char detail[64];
+  if (lowest > 10.0) return {false, "above +10 dB"};
+  std::snprintf(detail, sizeof detail, "%+.1f dB", lowest);
+  return {lowest <= 1.0, detail};
 }
 
-void CompareDeviation(const Workspace& ws, std::vector<NormCheck>& norms) {
-  PrintHeader("Detection against frequency deviation (SNR 30 dB)", "deviation %",
-              {"both groups", "row tone only", "column tone only"});
-  for (double percent :
-       {-5.0, -4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, 0.0, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0}) {
-    std::printf("%-+14.1f|", percent);
-    const double d = percent / 100;
-    Conditions both, row, column;
-    both.rowDeviation = both.columnDeviation = d;
-    row.rowDeviation = d;
-    column.columnDeviation = d;
-    const uint32_t seed = 200 + static_cast<uint32_t>(percent * 10 + 100);
-    const auto rates = RunCell(ws, both, seed);
-    RunCell(ws, row, seed + 1000);
-    RunCell(ws, column, seed + 2000);
-    std::printf("\n");
-    if (std::abs(std::abs(percent) - 1.5) < 1e-9 || std::abs(std::abs(percent) - 3.5) < 1e-9) {
-      const bool accept = std::abs(percent) < 2;
-      char what[64];
-      std::snprintf(what, sizeof what, "%+.1f%% deviation (both groups)", percent);
-      norms.push_back({what, accept, rates.first, rates.second});
-    }
+struct SpeechResult {
+  int falseKeys = 0;
+  double audioSeconds = 0.0;
+  double cpuSeconds = 0.0;
+};
+
+SpeechResult DecodeSpeech(const Workspace& ws, const Detector& d, const std::vector<SpeechRecording>& set,
+                          int rateHz, bool isPeer) {
+  SpeechResult result;
+  if (isPeer) {
+    std::vector<int16_t> all;
+    for (const SpeechRecording& r : set) all.insert(all.end(), r.samples.begin(), r.samples.end());
+    result.audioSeconds = all.size() / static_cast<double>(rateHz);
+    const std::string keys = PeerDecode(ws, all, rateHz, &result.cpuSeconds);
+    if (!keys.empty()) std::printf("  %s, %d Hz, the whole set: \"%s\"\n", d.name, rateHz, keys.c_str());
+    result.falseKeys = static_cast<int>(keys.size());
+    return result;
   }
+  const std::clock_t start = std::clock();
+  for (const SpeechRecording& r : set) {
+    const std::string keys = d.decode(r.samples, rateHz);
+    if (!keys.empty()) std::printf("  %s, %d Hz, %s: \"%s\"\n", d.name, rateHz, r.name.c_str(), keys.c_str());
+    result.falseKeys += static_cast<int>(keys.size());
+    result.audioSeconds += r.samples.size() / static_cast<double>(rateHz);
+  }
+  result.cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  return result;
 }
 
-void CompareDuration(const Workspace& ws, std::vector<NormCheck>& norms) {
-  PrintHeader("Detection against tone duration (100 ms gaps, SNR 30 dB)", "tone ms", {"both tones -10 dBFS"});
-  for (double ms : {10.0, 15.0, 20.0, 23.0, 25.0, 30.0, 35.0, 40.0, 50.0, 60.0, 80.0}) {
-    std::printf("%-14.0f|", ms);
-    Conditions c;
-    c.toneMs = ms;
-    const auto rates = RunCell(ws, c, 300 + static_cast<uint32_t>(ms));
-    std::printf("\n");
-    if (ms == 40.0 || ms == 23.0) {
-      norms.push_back({ms == 40.0 ? "40 ms tones" : "23 ms tones", ms == 40.0, rates.first, rates.second});
-    }
-  }
-}
-
-void CompareTwist(const Workspace& ws) {
-  PrintHeader("Detection against twist (column level relative to row, SNR 30 dB)", "twist dB",
-              {"row -10 dBFS"});
-  for (double db :
-       {-18.0, -16.0, -14.0, -12.0, -10.0, -8.0, -6.0, -4.0, 0.0, 4.0, 6.0, 8.0, 10.0, 12.0, 14.0, 16.0}) {
-    std::printf("%-+14.0f|", db);
-    Conditions c;
-    c.twistDb = db;
-    RunCell(ws, c, 400 + static_cast<uint32_t>(db + 50));
-    std::printf("\n");
-  }
-}
-
-// Speech of espeak-ng at several speeds and pitches; no key is in it, so every digit is false.
-void CompareSpeech(const Workspace& ws) {
-  struct Voice {
-    const char* language;
-    const char* text;
-  };
-  const Voice voices[] = {
-      {"en",
-       "Good morning. The weather station on the north coast reports light rain, a west wind of twelve knots "
-       "and "
-       "a falling barometer. Ships in the outer harbour should expect a swell of two metres by the evening. "
-       "Please repeat the figures slowly: one two three, four five six, seven eight nine, and zero. The "
-       "meeting "
-       "of the radio club moves to Thursday at half past seven, in the library hall beside the railway "
-       "station. "
-       "Bring your logbooks, your questions and, if you can, a friend who has never heard a teleprinter "
-       "sing."},
-      {"ru",
-       "Доброе утро. Метеостанция на северном побережье сообщает о слабом дожде, западном ветре двенадцать "
-       "узлов и падении давления. Судам во внешней гавани следует ожидать волнения до двух метров к вечеру. "
-       "Повторите цифры медленно: один два три, четыре пять шесть, семь восемь девять и ноль. Собрание "
-       "радиоклуба переносится на четверг, половина восьмого, в зал библиотеки рядом с вокзалом. Приносите "
-       "свои журналы, свои вопросы и, если можете, друга, который никогда не слышал, как поёт телетайп."},
-  };
-  std::printf("\nFalse digits in speech (espeak-ng, 4 speeds x 3 pitches per language)\n");
-  std::printf("%-10s| %9s | %-12s %-12s | %-12s %-12s\n", "language", "seconds", "velmora", "multimon-ng",
-              "velmora/h", "multimon/h");
-  for (const Voice& voice : voices) {
-    std::vector<int16_t> speech;
-    for (int speed : {120, 160, 200, 240}) {
-      for (int pitch : {25, 50, 75}) {
-        const auto wav = ws.dir / "speech.wav";
-        const auto raw = ws.dir / "speech.raw";
-        const std::string say = "espeak-ng -v " + std::string(voice.language) + " -s " +
-                                std::to_string(speed) + " -p " + std::to_string(pitch) + " -w " + Quote(wav) +
-                                " \"" + voice.text + "\"";
-        if (!Run(say) || !Run("sox " + Quote(wav) + " -t raw -e signed -b 16 -c 1 -r 11025 " + Quote(raw))) {
-          std::printf("%-10s| espeak-ng or sox failed\n", voice.language);
-          return;
-        }
-        const std::vector<int16_t> part = ReadRaw(raw);
-        speech.insert(speech.end(), part.begin(), part.end());
-      }
-    }
-    const double seconds = speech.size() / kRate;
-    const std::string ours = DtmfPath().Decode(speech);
-    const std::string peer = PeerDecode(ws, speech);
-    std::printf("%-10s| %9.1f | %-12zu %-12zu | %-12.0f %-12.0f   (velmora \"%s\", multimon-ng \"%s\")\n",
-                voice.language, seconds, ours.size(), peer.size(), ours.size() * 3600 / seconds,
-                peer.size() * 3600 / seconds, ours.c_str(), peer.c_str());
-  }
-}
-
-int CompareWithPeer() {
+int Compare() {
   for (const char* tool : {"sox", "multimon-ng", "espeak-ng"}) {
-    if (!Run(std::string("command -v ") + tool + " >/dev/null")) {
+    if (!RunQuietly(std::string("command -v ") + tool)) {
       std::printf("%s is not installed; the comparison needs sox, multimon-ng and espeak-ng\n", tool);
       return 1;
     }
   }
   const Workspace ws;
-  std::printf("DTMF detection: Velmora (11025 Hz, squelch threshold 10) beside multimon-ng (22050 Hz)\n");
+  const std::vector<Detector> detectors = Detectors(ws);
   std::printf(
-      "Telephone receiver norms: must accept 40 ms tones and +/-1.5%% deviation; "
-      "must reject 23 ms tones and +/-3.5%% deviation.\n");
-  std::vector<NormCheck> norms;
-  CompareNoise(ws);
-  CompareDeviation(ws, norms);
-  CompareDuration(ws, norms);
-  CompareTwist(ws);
-  CompareSpeech(ws);
-  std::printf("\nAgainst the norms (accept = at least 95%% found, reject = at most 5%% found)\n");
-  std::printf("%-32s| %-10s| %-22s| %-22s\n", "condition", "norm", "velmora", "multimon-ng");
-  for (const NormCheck& n : norms) {
-    std::printf("%-32s| %-10s| %5.1f%% %-15s| %5.1f%% %-15s\n", n.what.c_str(),
-                n.mustAccept ? "accept" : "reject", n.ours, Verdict(n.mustAccept, n.ours), n.peer,
-                Verdict(n.mustAccept, n.peer));
+      "DTMF detection: Velmora's norm and classic detectors (receive chain, squelch threshold 10) beside\n"
+      "multimon-ng (the same audio resampled to 22050 Hz). Keys: the sixteen in rounds, random phases,\n"
+      "each tone -12 dBFS, 100 ms tones and pauses unless stated; SNR: pair power over white noise in 3 "
+      "kHz.\n");
+  Sweeps(detectors);
+
+  std::printf("\nMaking or reading the speech set (%s/dtmf-speech)...\n", VELMORA_BUILD_DIR);
+  std::vector<SpeechRecording> speech[2];
+  for (int r = 0; r < 2; ++r) {
+    speech[r] = LoadSpeechSet(std::filesystem::path(VELMORA_BUILD_DIR) / "dtmf-speech", kRates[r]);
+    if (speech[r].empty()) {
+      std::printf("espeak-ng or sox failed while making the speech set\n");
+      return 1;
+    }
   }
+
+  struct Row {
+    std::string norm;
+    std::function<Verdict(const Detector&, int)> check;
+  };
+  auto deviations = [](std::initializer_list<double> percents) {
+    std::vector<KeyConditions> list;
+    for (double p : percents) {
+      for (int which = 0; which < 3; ++which) {
+        KeyConditions c;
+        if (which != 2) c.rowDeviation = p / 100;
+        if (which != 1) c.columnDeviation = p / 100;
+        list.push_back(c);
+      }
+    }
+    return list;
+  };
+  // The speech set first, so that the takes with false keys are listed before the table.
+  std::printf("\nFalse keys on the speech set, by take\n");
+  std::vector<SpeechResult> speechResults(detectors.size() * 2);
+  for (size_t i = 0; i < detectors.size(); ++i) {
+    for (int r = 0; r < 2; ++r) {
+      speechResults[i * 2 + r] = DecodeSpeech(ws, detectors[i], speech[r], kRates[r],
+                                              std::strcmp(detectors[i].name, "multimon-ng") == 0);
+    }
+  }
+  const std::vector<Row> rows = {
+      {"accept 1.5% deviation (either group, both)",
+       [&](const Detector& d, int rate) {
+         return AllOrNone(d, deviations({1.5, -1.5}), true, rate);
+       }},
+      {"reject 3.5% deviation and more",
+       [&](const Detector& d, int rate) {
+         return AllOrNone(d, deviations({3.5, -3.5, 4.5, -4.5, 6.0, -6.0}), false, rate);
+       }},
+      {"accept 40 ms tones",
+       [](const Detector& d, int rate) {
+         return AllOrNone(d, {{.toneMs = 40}, {.toneMs = 45}, {.toneMs = 60}}, true, rate);
+       }},
+      {"reject 23 ms tones and shorter",
+       [](const Detector& d, int rate) {
+         return AllOrNone(d, {{.toneMs = 23}, {.toneMs = 20}, {.toneMs = 15}, {.toneMs = 10}}, false, rate);
+       }},
+      {"accept twist +4 dB .. -8 dB",
+       [](const Detector& d, int rate) {
+         return AllOrNone(d, {{.twistDb = 4}, {.twistDb = 0}, {.twistDb = -4}, {.twistDb = -8}}, true, rate);
+       }},
+      {"accept a 40 ms pause (each key twice)",
+       [](const Detector& d, int rate) {
+         return AllOrNone(d, {{.toneMs = 40, .pauseMs = 40, .pressesPerKey = 2}}, true, rate);
+       }},
+      {"bridge a 10 ms interruption (one key per tone)",
+       [](const Detector& d, int rate) {
+         return AllOrNone(d,
+                          {{.toneMs = 80, .interruptionMs = 10},
+                           {.toneMs = 100, .interruptionMs = 10},
+                           {.toneMs = 150, .interruptionMs = 10}},
+                          true, rate);
+       }},
+      {"accept levels over 25 dB", LevelRange},
+      {"every key from +1 dB SNR", Sensitivity},
+      {"no false key on speech (per hour)",
+       [&](const Detector& d, int rate) {
+         const SpeechResult& result = speechResults[(&d - detectors.data()) * 2 + (rate == 48000 ? 1 : 0)];
+         char detail[64];
+         std::snprintf(detail, sizeof detail, "%d in %.0f min, %.0f/h", result.falseKeys,
+                       result.audioSeconds / 60, result.falseKeys * 3600.0 / result.audioSeconds);
+         return Verdict{result.falseKeys == 0, detail};
+       }},
+      {"at least 500x real time",
+       [&](const Detector& d, int rate) {
+         const SpeechResult& result = speechResults[(&d - detectors.data()) * 2 + (rate == 48000 ? 1 : 0)];
+         const double speed = result.audioSeconds / std::max(result.cpuSeconds, 1e-9);
+         char detail[64];
+         std::snprintf(detail, sizeof detail, "%.0fx", speed);
+         return Verdict{speed >= 500.0, detail};
+       }},
+  };
+
+  std::printf("\nAgainst the telephone receiver norms (AT&T column); pass = every condition met\n");
+  std::printf("| %-46s |", "norm");
+  for (const Detector& d : detectors) {
+    for (int rate : kRates) std::printf(" %s %d Hz |", d.name, rate);
+  }
+  std::printf("\n|%s|", std::string(48, '-').c_str());
+  for (size_t i = 0; i < detectors.size() * 2; ++i) std::printf("---|");
+  std::printf("\n");
+  for (const Row& row : rows) {
+    std::printf("| %-46s |", row.norm.c_str());
+    std::fflush(stdout);
+    std::string cells;
+    for (const Detector& d : detectors) {
+      for (int rate : kRates) {
+        const Verdict v = row.check(d, rate);
+        cells += " " + std::string(v.pass ? "pass" : "FAIL") + " (" + v.detail + ") |";
+      }
+    }
+    std::printf("%s\n", cells.c_str());
+  }
+  std::printf(
+      "\nSpeed: seconds of audio per second of processor time over the speech set (Velmora: the whole\n"
+      "receive chain in DTMF mode, spectrum included; multimon-ng: its own process, not the resampling).\n");
   return 0;
 }
 
-// --- Speed ---
+// --- Speed (Google Benchmark) ---
 
-std::vector<int16_t> BenchSignal() {
-  std::mt19937 rng(5);
-  std::string expected;
-  Conditions c;
+std::vector<int16_t> BenchKeys(int rateHz) {
+  KeyConditions c;
+  c.rateHz = rateHz;
   c.snrDb = 20;
-  std::vector<int16_t> signal = MakeKeys(c, rng, expected);
-  signal.resize(signal.size() / Spectrum::kSize * Spectrum::kSize);
+  std::string expected;
+  std::vector<int16_t> signal = MakeKeyPresses(c, 5, expected);
+  const size_t block = rateHz == 48000 ? 8192 : 2048;
+  signal.resize(signal.size() / block * block);
   return signal;
 }
 
-void RunBlocks(benchmark::State& state, bool withSpectrum) {
-  const std::vector<int16_t> signal = BenchSignal();
-  DtmfPath path;
-  const DtmfContext context = path.Context(withSpectrum);
+void Report(benchmark::State& state, size_t samples, int rateHz) {
+  const double seconds = static_cast<double>(samples) / rateHz * static_cast<double>(state.iterations());
+  state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+
+// The norm detector alone at 11025 Hz (squelch off, no spectrum needed).
+void BM_NormDetector(benchmark::State& state) {
+  const std::vector<int16_t> signal = BenchKeys(11025);
+  DtmfNormDetector detector;
+  detector.Configure(11025.0);
+  detector.SetSquelch(false, 0.0);
+  KeyCapture keys;
+  MemoryTextPane pane;
+  Settings settings;
+  ShiftState shift;
+  RxSink sink(settings, shift, pane, keys);
+  OscRing osc;
   for (auto _ : state) {
-    for (size_t at = 0; at < signal.size(); at += Spectrum::kSize) {
-      path.ProcessBlock(signal.data() + at, withSpectrum, context);
-    }
+    for (int16_t x : signal) detector.ProcessSample(x, sink, osc);
   }
-  const double audioSeconds =
-      static_cast<double>(signal.size()) / kRate * static_cast<double>(state.iterations());
-  state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-  state.SetItemsProcessed(static_cast<int64_t>(signal.size()) * state.iterations());
+  Report(state, signal.size(), 11025);
 }
 
-// The detector alone (squelch off, so no spectrum is needed).
-void BM_DtmfDetector(benchmark::State& state) {
-  RunBlocks(state, false);
-}
-// What ProcessReceiveBlock does in DTMF mode: the block's spectrum, then the detector with the squelch test.
-void BM_DtmfBlockPath(benchmark::State& state) {
-  RunBlocks(state, true);
+// The classic detector alone at 11025 Hz.
+void BM_ClassicDetector(benchmark::State& state) {
+  const std::vector<int16_t> signal = BenchKeys(11025);
+  DtmfDetector detector;
+  detector.Initialise(11025.0);
+  KeyCapture keys;
+  MemoryTextPane pane;
+  Settings settings;
+  ShiftState shift;
+  RxSink sink(settings, shift, pane, keys);
+  OscRing osc;
+  Spectrum spectrum;
+  std::atomic<int> waiting{0};
+  NoWindow window;
+  const DtmfContext context{sink, osc, spectrum, false, 0.0, waiting, window};
+  for (auto _ : state) {
+    for (int16_t x : signal) detector.ProcessSample(x, context);
+  }
+  Report(state, signal.size(), 11025);
 }
 
-BENCHMARK(BM_DtmfDetector)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DtmfBlockPath)->Unit(benchmark::kMillisecond);
+// What the receive chain does per capture buffer in DTMF mode: decimation at 48000 Hz, the spectrum, then the
+// detector.
+void BM_BlockPath(benchmark::State& state, int rateHz, bool norm) {
+  const std::vector<int16_t> signal = BenchKeys(rateHz);
+  ChainDtmfDecoder decoder(rateHz, norm);
+  for (auto _ : state) benchmark::DoNotOptimize(decoder.Decode(signal).size());
+  Report(state, signal.size(), rateHz);
+}
+
+BENCHMARK(BM_NormDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassicDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BlockPath, Norm11025, 11025, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BlockPath, Norm48000, 48000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BlockPath, Classic11025, 11025, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BlockPath, Classic48000, 48000, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::bench
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--compare") == 0) return velmora::CompareWithPeer();
+    if (std::strcmp(argv[i], "--compare") == 0) return velmora::bench::Compare();
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
