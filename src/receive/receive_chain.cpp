@@ -35,8 +35,8 @@ ReceiveChain::ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, Sh
 void ReceiveChain::Initialise() {
   const double rate = EffectiveRateOf(settings_);
   dtmf_.Initialise(rate);
-  // A rate outside the norm detector's range (only a broken settings file gives one) leaves it unconfigured;
-  // DTMF mode then falls back to the classic detector.
+  // A rate the norm detector is not built for (the settings file admits 8000..384000 Hz; sound cards run
+  // within a few per cent of 11025 or 12000 Hz) leaves it unconfigured, and DTMF mode uses the classic one.
   if (DtmfNormDetector::SupportsRate(rate)) {
     dtmfNorm_.Configure(rate);
   } else {
