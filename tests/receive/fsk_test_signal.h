@@ -15,12 +15,13 @@ namespace velmora::testing_support {
 
 class FskTestSignal {
  public:
-  // rateHz: sample rate; baud: bit rate; amplitude: peak in 16-bit units (at most 32767).
-  FskTestSignal(double rateHz, double baud, double amplitude)
+  // rateHz: sample rate; baud: bit rate; amplitude: peak in 16-bit units (at most 32767); toneOffsetHz moves
+  // both tones. A sender whose clock runs fast by a fraction e is a signal made at rateHz / (1 + e).
+  FskTestSignal(double rateHz, double baud, double amplitude, double toneOffsetHz = 0.0)
       : amplitude_(amplitude),
         bitLength1000_(static_cast<int64_t>(std::floor(rateHz * 1000.0 / baud + 0.5))) {
     const int shift = PhaseIncrement(400.0, rateHz);
-    const int centre = PhaseIncrement(1600.0, rateHz);
+    const int centre = PhaseIncrement(1600.0 + toneOffsetHz, rateHz);
     markInc_ = centre - shift / 2;
     spaceInc_ = centre + shift / 2;
   }
@@ -34,6 +35,7 @@ class FskTestSignal {
   }
 
   void MarkIdle(int count) { Tone(true, count); }
+  void Silence(int count) { samples.insert(samples.end(), count, 0); }
 
   // One character: start bit, `dataBits` bits of `code` least significant first, the stop bit.
   void Character(int code, int dataBits) {
