@@ -13,6 +13,10 @@ inline constexpr int kModeAscii7 = 2;
 inline constexpr int kModeAscii8 = 4;
 inline constexpr int kModeDtmf = 11;
 
+// Receivers of the FSK modes (`Receiver`): the tracking receiver, or the classic demodulator and decoder.
+inline constexpr int kReceiverClassic = 0;
+inline constexpr int kReceiverTracking = 1;
+
 // Teletype alphabets (`TtyAlphabet`).
 inline constexpr int kAlphabetEnglish = 0;
 inline constexpr int kAlphabetRussian = 1;
@@ -41,6 +45,7 @@ struct Settings {
   bool BackspaceHandling = true;
   bool WordMode = false;
   bool ShowSentInRx = false;
+  int Receiver = kReceiverTracking;  // 0 the classic receiver; any other value the tracking receiver
 
   // DTMF reception: true (settings-file value 1, the default) for the detector that holds the telephone
   // receiver norms and ignores speech (DtmfNormDetector); false (0) for the classic DtmfDetector.

@@ -28,6 +28,10 @@ void ComputeToneConstants(const Settings& settings, TonePlan& plan) {
   plan.UpperBin = (plan.RxUpperInc + 8) / 16;
 }
 
+double BaudOfSpeedCode(int speedCode) {
+  return speedCode == 48 ? 47.6 : speedCode == 50 ? 50.0 : 45.45;
+}
+
 int64_t TxBitLength1000For(int speedCode, double txSamplingFreq) {
   double samplesPerBit1000;
   switch (speedCode) {

@@ -36,6 +36,9 @@ int PhaseIncrement(double frequencyHz, double sampleRateHz);
 // Does not look at the mode.
 void ComputeToneConstants(const Settings& settings, TonePlan& plan);
 
+// The baud rate of a speed code of the menu: 45.45 for 45, 47.6 for 48, 50 for 50 (any other code: 45.45).
+double BaudOfSpeedCode(int speedCode);
+
 // Transmit bit length * 1000 for a speed code at TxSamplingFreq (codes other than 48 and 50 mean 45.45 baud).
 int64_t TxBitLength1000For(int speedCode, double txSamplingFreq);
 

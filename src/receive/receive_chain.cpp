@@ -43,7 +43,21 @@ void ReceiveChain::Initialise() {
     dtmfNorm_ = DtmfNormDetector{};
   }
   demodulator_.Initialise(rate);
+  ConfigureTracking();
   spectrum_.ComputeSquelchLevel(settings_.SquelchThreshold);
+}
+
+void ReceiveChain::ConfigureTracking() {
+  const double rate = EffectiveRateOf(settings_);
+  const int bits = settings_.Mode == kModeAscii7 ? 7 : settings_.Mode == kModeAscii8 ? 8 : 5;
+  // The tones of the plan (in DTMF mode collapsed to one, so the nominal pair stands in).
+  double markHz = plan_.RxLowerInc * rate / 32768.0;
+  double spaceHz = plan_.RxUpperInc * rate / 32768.0;
+  if (!(spaceHz > markHz)) {
+    markHz = 1400.0;
+    spaceHz = 1800.0;
+  }
+  tracking_.Configure(rate, markHz, spaceHz, BaudOfSpeedCode(settings_.SpeedCode), bits);
 }
 
 void ReceiveChain::ApplyMode(int code) {
@@ -62,12 +76,14 @@ void ReceiveChain::ApplyMode(int code) {
     demodulator_.SetDataBits(5);
     status_.SetPanelText(kModePanel, "Baudot");
   }
+  tracking_.SetDataBits(settings_.Mode == kModeAscii7 ? 7 : settings_.Mode == kModeAscii8 ? 8 : 5);
   if (settings_.Mode % 2 == 0) {
     // Restoring the two-tone plan is a full recomputation from the current rates.
     ComputeToneConstants();
     ApplySpeed(settings_.SpeedCode);
   }
   status_.SetPanelText(kDcdPanel, " ");
+  carrierShown_ = false;
   run_.SpectrumGeometryDirty = true;
 }
 
@@ -84,14 +100,17 @@ void ReceiveChain::ApplySpeed(int code) {
   if (code != 48 && code != 50) code = 45;
   demodulator_.SetSpeed(code, EffectiveRateOf(settings_));
   settings_.SpeedCode = code;
+  ConfigureTracking();
   plan_.TxBitLength1000 = TxBitLength1000For(code, settings_.TxSamplingFreq);
   status_.SetPanelText(kSpeedPanel, code == 48 ? "47.6 Baud" : code == 50 ? "50 Baud" : "45.45 Baud");
   status_.SetPanelText(kDcdPanel, " ");  // the demodulator's reset forgets any carrier it had
+  carrierShown_ = false;
 }
 
 void ReceiveChain::ComputeToneConstants() {
   velmora::ComputeToneConstants(settings_, plan_);
   demodulator_.SetTones(plan_.RxLowerInc, plan_.RxUpperInc);
+  ConfigureTracking();
 }
 
 void ReceiveChain::ApplySquelchThreshold(int threshold) {
@@ -110,7 +129,14 @@ void ReceiveChain::ProcessReceiveBlock(const int16_t* samples, bool forced) {
     case kModeAscii8:
       spectrum_.SquelchStep(settings_, plan_, shift_);
       demodulator_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
-      for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], sink_, osc_);
+      if (!UsesTracking()) {
+        for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], sink_, osc_);
+        break;
+      }
+      for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], discard_, osc_);
+      tracking_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
+      for (int i = 0; i < kBlockSize; ++i) tracking_.ProcessSample(samples[i], sink_);
+      ShowCarrier();
       break;
     case kModeDtmf:
       FeedDtmf(samples);
@@ -129,6 +155,24 @@ void ReceiveChain::FeedDtmf(const int16_t* samples) {
   const DtmfContext context{
       sink_, osc_, spectrum_, settings_.IsSquelch, spectrum_.SquelchLevel(), run_.BlocksWaiting, window_};
   for (int i = 0; i < kBlockSize; ++i) dtmf_.ProcessSample(samples[i], context);
+}
+
+CarrierStatus ReceiveChain::Carrier() const {
+  if (UsesTracking()) return tracking_.Status();
+  const double rate = EffectiveRateOf(settings_);
+  CarrierStatus status;
+  status.markHz = plan_.RxLowerInc * rate / 32768.0;
+  status.spaceHz = plan_.RxUpperInc * rate / 32768.0;
+  status.baud = BaudOfSpeedCode(settings_.SpeedCode);
+  return status;
+}
+
+// The one place where the carrier reaches status panel 4; mode and speed changes blank it.
+void ReceiveChain::ShowCarrier() {
+  const bool present = tracking_.Status().present;
+  if (present == carrierShown_) return;
+  carrierShown_ = present;
+  status_.SetPanelText(kDcdPanel, present ? "DCD" : " ");
 }
 
 void ReceiveChain::DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block) {

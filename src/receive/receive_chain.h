@@ -1,8 +1,10 @@
 // The receive chain's entry: the mode and speed switches, the tone plan, and ProcessReceiveBlock, through
 // which every block of 2048 samples at EffectiveRate passes (live capture, WAV files, the command-line
-// decoder): the spectrum, then by mode the squelch step and the FSK demodulator, or the DTMF detector the
-// settings choose (UseDtmfNormDetector).
-// Capture buffers of 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main thread only.
+// decoder): the spectrum, then by mode the squelch step and the FSK receiver the `Receiver` setting chooses
+// (the tracking receiver, or the classic demodulator and decoder), or the DTMF detector the settings choose
+// (UseDtmfNormDetector). The classic demodulator runs in every FSK mode because the oscillogram shows its
+// discriminator. Capture buffers of 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main
+// thread only.
 #pragma once
 
 #include <array>
@@ -20,6 +22,7 @@
 #include "receive/fir.h"
 #include "receive/fsk_demodulator.h"
 #include "receive/spectrum.h"
+#include "receive/tracking_receiver.h"
 
 namespace velmora {
 
@@ -50,9 +53,22 @@ class ReceiveChain {
   FskDemodulator& demodulator() { return demodulator_; }
   DtmfDetector& dtmf() { return dtmf_; }
   DtmfNormDetector& dtmfNorm() { return dtmfNorm_; }
+  TrackingReceiver& tracking() { return tracking_; }
   bool ForcedRedraw() const { return forcedRedraw_; }
+  // The carrier state and the measured tones and speed, for the status bar; the classic receiver measures
+  // nothing (no carrier, nominal tones and speed).
+  CarrierStatus Carrier() const;
 
  private:
+  // Codes of the classic decoder while the tracking receiver is in use: dropped.
+  struct DiscardCodes : RxCodeSink {
+    void PutRxCode(int) override {}
+  };
+
+  bool UsesTracking() const { return settings_.Receiver != kReceiverClassic; }
+  // Gives the tracking receiver the rate, tones, speed and data bits of the settings; resets it.
+  void ConfigureTracking();
+  void ShowCarrier();
   // DTMF mode: both tones of the plan move to their midpoint (the display draws the DTMF markers instead).
   void CollapseTonePlan();
   void FeedDtmf(const int16_t* samples);
@@ -69,6 +85,9 @@ class ReceiveChain {
   FskDemodulator demodulator_;
   DtmfDetector dtmf_;
   DtmfNormDetector dtmfNorm_;
+  TrackingReceiver tracking_;
+  DiscardCodes discard_;
+  bool carrierShown_ = false;  // what status panel 4 shows
   QuarterDecimator decimator_;
   std::array<int16_t, kBlockSize> decimated_{};  // the decimated capture buffer
   bool forcedRedraw_ = false;

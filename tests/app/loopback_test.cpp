@@ -44,11 +44,13 @@ void PrintTo(const LoopCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Loopback : public testing::TestWithParam<std::tuple<LoopCase, int, int>> {};
+class Loopback : public testing::TestWithParam<std::tuple<LoopCase, int, int, int>> {};
 
+// Clean recordings of every variant decode exactly with either receiver.
 TEST_P(Loopback, TypedTextComesBackFromTheReceiveChain) {
-  const auto& [c, speed, decimator] = GetParam();
+  const auto& [c, speed, decimator, receiver] = GetParam();
   Settings settings;
+  settings.Receiver = receiver;
   settings.Mode = c.mode;
   settings.TtyAlphabet = c.alphabet;
   settings.SpeedCode = speed;
@@ -65,12 +67,14 @@ TEST_P(Loopback, TypedTextComesBackFromTheReceiveChain) {
 std::string LoopName(const testing::TestParamInfo<Loopback::ParamType>& info) {
   const LoopCase& c = std::get<0>(info.param);
   return std::string(c.name) + "_" + std::to_string(std::get<1>(info.param)) + "Bd_" +
-         (std::get<2>(info.param) == 4 ? "48000" : "11025");
+         (std::get<2>(info.param) == 4 ? "48000" : "11025") +
+         (std::get<3>(info.param) == kReceiverClassic ? "_Classic" : "_Tracking");
 }
 
-INSTANTIATE_TEST_SUITE_P(ModesSpeedsRates, Loopback,
+INSTANTIATE_TEST_SUITE_P(ModesSpeedsRatesReceivers, Loopback,
                          testing::Combine(testing::ValuesIn(kLoopCases), testing::Values(45, 48, 50),
-                                          testing::Values(1, 4)),
+                                          testing::Values(1, 4),
+                                          testing::Values(kReceiverTracking, kReceiverClassic)),
                          LoopName);
 
 TEST(LoopbackCli, TextAndDialHelpersGiveWholeTransmissions) {

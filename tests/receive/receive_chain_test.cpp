@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,13 @@ std::vector<int16_t> BaudotRyry(double rate) {
   return signal.samples;
 }
 
-TEST_F(ChainFixture, FskModesDecodeAndDtmfModeRoutesToTheDetector) {
+// Both receivers decode through the chain, at either nominal rate.
+class ChainReceiverTest : public ChainFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override { settings.Receiver = GetParam(); }
+};
+
+TEST_P(ChainReceiverTest, FskModesDecodeAndDtmfModeRoutesToTheDetector) {
   Start();
   Feed(BaudotRyry(11025.0));
   EXPECT_EQ(pane.Text(), "RYRY RY");
@@ -199,7 +206,7 @@ TEST_F(ChainFixture, FskModesDecodeAndDtmfModeRoutesToTheDetector) {
   pane.Clear();
   chain.ApplyMode(kModeDtmf);
   Feed(BaudotRyry(11025.0));
-  EXPECT_EQ(pane.Text(), "");  // the demodulator is not fed in DTMF mode
+  EXPECT_EQ(pane.Text(), "");  // the FSK receivers are not fed in DTMF mode
 
   // Key "5": 770 Hz + 1336 Hz for 200 ms between silences.
   std::vector<int16_t> key(11025 / 2, 0);
@@ -248,7 +255,7 @@ TEST_P(DtmfChain, UsesTheDetectorTheSettingsChoose) {
 
 INSTANTIATE_TEST_SUITE_P(NominalRates, DtmfChain, testing::Values(11025, 48000));
 
-TEST_F(ChainFixture, CaptureBuffersAt48000AreQuarteredBeforeDecoding) {
+TEST_P(ChainReceiverTest, CaptureBuffersAt48000AreQuarteredBeforeDecoding) {
   Start(48000.0, 4);
   EXPECT_EQ(plan.LowerBin, 239);
   EXPECT_EQ(plan.UpperBin, 307);
@@ -257,6 +264,116 @@ TEST_F(ChainFixture, CaptureBuffersAt48000AreQuarteredBeforeDecoding) {
   signal.resize((signal.size() / 8192 + 3) * 8192, 0);
   for (size_t i = 0; i < signal.size(); i += 8192) chain.ProcessCaptureBuffer(&signal[i]);
   EXPECT_EQ(pane.Text(), "RYRY RY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ChainReceiverTest, ::testing::Values(kReceiverTracking, kReceiverClassic),
+                         [](const auto& info) {
+                           return info.param == kReceiverClassic ? "Classic" : "Tracking";
+                         });
+
+// ASCII-8 bytes at 9 dB Eb/N0, where the classic decoder errs now and then: its errors must be its own.
+std::vector<int16_t> NoisyAscii8(std::vector<int>& sent) {
+  testing_support::FskTestSignal signal(11025.0, 45.45, 1500.0);
+  signal.MarkIdle(5000);
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    sent.push_back(1 + static_cast<int>(random() % 255));
+    signal.Character(sent.back(), 8);
+  }
+  signal.MarkIdle(5000);
+  std::mt19937_64 noise(8);
+  // Eb/N0 9 dB: N0 = (1500^2 / 2) / 45.45 / 10^0.9, noise variance N0 x 11025 / 2.
+  std::normal_distribution<double> gauss(
+      0.0, std::sqrt(1500.0 * 1500.0 / 2 / 45.45 / std::pow(10.0, 0.9) * 11025 / 2));
+  for (int16_t& x : signal.samples) x = static_cast<int16_t>(std::floor(x + gauss(noise) + 0.5));
+  return signal.samples;
+}
+
+struct ByteLog : RxOutputs {
+  void CaptureChar(uint8_t byte) override { bytes.push_back(byte); }
+  std::vector<int> bytes;
+};
+
+TEST(ChainClassicReceiverTest, DecodesBitForBitAsTheDemodulatorAloneAndTheOscillogramIsTheSameForBoth) {
+  std::vector<int> sent;
+  std::vector<int16_t> samples = NoisyAscii8(sent);
+  samples.resize((samples.size() / 2048 + 3) * 2048, 0);
+
+  // The reference: the classic demodulator alone, set up as the chain sets it up.
+  struct CodeLog : RxCodeSink {
+    void PutRxCode(int code) override {
+      if (code != 0) codes.push_back(code);  // the sink ignores zero bytes
+    }
+    std::vector<int> codes;
+  } reference;
+  FskDemodulator alone;
+  alone.Initialise(11025.0);
+  alone.SetTones(4161, 5349);
+  alone.SetSpeed(45, 11025.0);
+  alone.SetDataBits(8);
+  Spectrum levels;
+  levels.ComputeSquelchLevel(10);
+  alone.SetSquelch(true, levels.SquelchLevel());
+  OscRing aloneOsc;
+  for (int16_t x : samples) alone.ProcessSample(x, reference, aloneOsc);
+
+  std::array<OscRing, 2> osc;
+  for (int receiver : {kReceiverClassic, kReceiverTracking}) {
+    Settings settings;
+    settings.Receiver = receiver;
+    settings.Mode = kModeAscii8;
+    settings.UnshiftOnSilence = false;
+    TonePlan plan;
+    RunState run;
+    ShiftState shift;
+    RecordingWindow window;
+    RecordingStatus status;
+    MemoryTextPane pane;
+    ByteLog bytes;
+    RxSink sink(settings, shift, pane, bytes);
+    OscRing& ring = osc[receiver == kReceiverClassic ? 0 : 1];
+    ReceiveChain chain(settings, plan, run, shift, sink, ring, window, status);
+    chain.Initialise();
+    chain.ApplySpeed(45);
+    chain.ComputeToneConstants();
+    chain.ApplyMode(kModeAscii8);
+    for (size_t i = 0; i < samples.size(); i += 2048) chain.ProcessReceiveBlock(&samples[i], true);
+    if (receiver == kReceiverClassic) {
+      EXPECT_EQ(bytes.bytes, reference.codes);
+      EXPECT_NE(bytes.bytes, sent);  // the case does exercise its errors
+    }
+  }
+  EXPECT_EQ(osc[0].Values, aloneOsc.Values);
+  EXPECT_EQ(osc[1].Values, aloneOsc.Values);
+  EXPECT_EQ(osc[1].OscWriteIndex, aloneOsc.OscWriteIndex);
+}
+
+TEST_F(ChainFixture, CarrierPanelAndStatusFollowTheTrackingReceiver) {
+  Start();
+  EXPECT_EQ(status.panels[4], " ");
+  EXPECT_FALSE(chain.Carrier().present);
+  Feed(BaudotRyry(11025.0));  // ends with three silent blocks: the carrier is gone again
+  EXPECT_EQ(pane.Text(), "RYRY RY");
+  EXPECT_EQ(status.panels[4], " ");
+  EXPECT_FALSE(chain.Carrier().present);
+
+  // In the middle of the transmission it shows.
+  std::vector<int16_t> samples = BaudotRyry(11025.0);
+  samples.resize(samples.size() / 2048 * 2048);
+  for (size_t i = 0; i < samples.size(); i += 2048) chain.ProcessReceiveBlock(&samples[i], false);
+  EXPECT_EQ(status.panels[4], "DCD");
+  const CarrierStatus carrier = chain.Carrier();
+  EXPECT_TRUE(carrier.present);
+  EXPECT_NEAR(carrier.toneOffsetHz, 0.0, 2.0);
+  EXPECT_NEAR(carrier.baud, 45.45, 0.3);
+
+  // The classic receiver has no carrier detect: the panel stays blank and its status is the nominal one.
+  settings.Receiver = kReceiverClassic;
+  chain.ApplySpeed(50);
+  Feed(BaudotRyry(11025.0));
+  EXPECT_EQ(status.panels[4], " ");
+  EXPECT_FALSE(chain.Carrier().present);
+  EXPECT_EQ(chain.Carrier().baud, 50.0);
 }
 
 double Rms(const std::array<int16_t, 2048>& block, int from) {
