@@ -100,8 +100,32 @@ Settings ReceiveSettings(const Options& options, int nominalHz) {
   s.UnshiftOnSilence = options.unshiftOnSilence;
   s.BackspaceHandling = options.backspaceHandling;
   s.UseDtmfNormDetector = options.dtmfNormDetector;
+  s.Receiver = options.receiver;
   return s;
 }
+
+// --verbose: a line whenever the carrier comes or goes, stamped with the time in the recording.
+class CarrierReport {
+ public:
+  CarrierReport(std::FILE* err, bool enabled) : err_(err), enabled_(enabled) {}
+  void Update(const CarrierStatus& status, double seconds) {
+    if (!enabled_ || status.present == present_) return;
+    present_ = status.present;
+    if (present_) {
+      std::fprintf(err_,
+                   "velmora-cli: %.2f s: carrier, tones %+.1f Hz (mark %.1f Hz, space %.1f Hz), %.2f baud\n",
+                   seconds, status.toneOffsetHz, status.markHz, status.spaceHz, status.baud);
+    } else {
+      std::fprintf(err_, "velmora-cli: %.2f s: carrier lost (tones %+.1f Hz, %.2f baud)\n", seconds,
+                   status.toneOffsetHz, status.baud);
+    }
+  }
+
+ private:
+  std::FILE* err_;
+  bool enabled_;
+  bool present_ = false;
+};
 
 int OpenInput(const Options& options, WavReader& reader) {
   return options.input == "-" ? reader.OpenStream(stdin) : reader.Open(options.input);
@@ -216,14 +240,23 @@ int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
   chain.ComputeToneConstants();
   chain.ApplyMode(settings.Mode);
 
+  CarrierReport report(err, options.verbose);
+  const double blockSeconds = ReceiveChain::kBlockSize / plan.EffectiveRate;
+  double seconds = 0.0;
   std::array<int16_t, ReceiveChain::kBlockSize> block{};
   while (reader.HasMoreData()) {
     for (int16_t& sample : block) sample = reader.ReadDecimated();
     chain.ProcessReceiveBlock(block.data(), true);
+    seconds += blockSeconds;
+    report.Update(chain.Carrier(), seconds);
     FlushSettled(pane, sink, writer);
   }
   block.fill(0);
-  for (int i = 0; i < kTrailingSilentBlocks; ++i) chain.ProcessReceiveBlock(block.data(), true);
+  for (int i = 0; i < kTrailingSilentBlocks; ++i) {
+    chain.ProcessReceiveBlock(block.data(), true);
+    seconds += blockSeconds;
+    report.Update(chain.Carrier(), seconds);
+  }
   FlushSettled(pane, sink, writer);
   writer.Write(pane.Text());
   writer.Finish();

@@ -51,6 +51,8 @@ constexpr OptionSpec kOptions[] = {
     {"--raw", false, kDecode | kEncode},
     {"--nil-as-backspace", false, kDecode | kEncode},
     {"--no-nil-as-backspace", false, kDecode | kEncode},
+    {"--receiver", true, kDecode},
+    {"--verbose", false, kDecode},
     {"--squelch", true, kDecode},
     {"--no-squelch", false, kDecode},
     {"--unshift-on-space", false, kDecode},
@@ -125,6 +127,14 @@ std::string ApplyValue(Options& o, const std::string& name, const std::string& v
     o.nominalHz = n;
   } else if (name == "--rate") {
     if (!ParseDouble(value, o.rateHz) || o.rateHz <= 0.0) return "--rate must be a positive number of Hz";
+  } else if (name == "--receiver") {
+    if (value == "tracking") {
+      o.receiver = kReceiverTracking;
+    } else if (value == "classic") {
+      o.receiver = kReceiverClassic;
+    } else {
+      return "unknown receiver '" + value + "' (tracking or classic)";
+    }
   } else if (name == "--squelch") {
     if (!ParseInt(value, n) || n < 1 || n > 99) return "--squelch must be 1..99";
     o.squelchThreshold = n;
@@ -151,6 +161,7 @@ bool ApplySwitch(Options& o, const std::string& name) {
       {"--nil-as-backspace", {&Options::nilAsBackspace, true}},
       {"--no-nil-as-backspace", {&Options::nilAsBackspace, false}},
       {"--backspace-handling", {&Options::backspaceHandling, true}},
+      {"--verbose", {&Options::verbose, true}},
       {"--no-backspace-handling", {&Options::backspaceHandling, false}},
   };
   const auto it = switches.find(name);
@@ -336,6 +347,15 @@ constexpr HelpEntry kOptionHelp[] = {
 )"},
     {kDecode | kEncode, R"(  --nil-as-backspace, --no-nil-as-backspace
                             Baudot code 0 (NIL) is received, and a backspace sent, as backspace (default on)
+)"},
+    {kDecode, R"(  --receiver tracking|classic
+                            the FSK receiver (default tracking: finds the tones within 5% and the speed
+                            within 2%, prints only while a teletype signal is present); classic: the
+                            original demodulator and decoder
+)"},
+    {kDecode,
+     R"(  --verbose                 report on standard error when the carrier comes and goes, with the
+                            measured tones and speed
 )"},
     {kDecode, R"(  --squelch N               squelch threshold 1..99 (default 10); turns the squelch on
   --no-squelch              squelch off: every candidate character is decoded, silence never unshifts

@@ -29,7 +29,9 @@ struct Options {
   bool unshiftOnSilence = true;
   bool nilAsBackspace = true;
   bool backspaceHandling = true;
-  bool dtmfNormDetector = true;  // decode --mode dtmf: the norm detector (true) or the classic one
+  bool dtmfNormDetector = true;      // decode --mode dtmf: the norm detector (true) or the classic one
+  int receiver = kReceiverTracking;  // decode: kReceiverTracking or kReceiverClassic
+  bool verbose = false;              // decode: the carrier, measured tones and speed on standard error
   // Files.
   std::string input;                // decode: the WAV file or "-"
   std::string textFile;             // encode: --file

@@ -276,6 +276,41 @@ TEST_F(CliFixture, SquelchHoldsBackAWeakSignalUnlessTurnedOff) {
   EXPECT_EQ(Shell("CLI decode weak.wav").out, "WEAK SIGNAL\n");
 }
 
+TEST_F(CliFixture, BothReceiversDecodeAndVerboseReportsTheCarrierWithTheMeasuredTonesAndSpeed) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  // Played 2% fast: every tone 2% high (28 and 36 Hz, 32 Hz at the centre) and 46.36 baud.
+  ASSERT_EQ(Shell("CLI encode -o tx.wav 'CQ CQ DE VELMORA' && sox tx.wav fast.wav speed 1.02").status, 0);
+  for (const char* receiver : {"tracking", "classic"}) {
+    EXPECT_EQ(Shell(std::string("CLI decode --receiver ") + receiver + " tx.wav").out, "CQ CQ DE VELMORA")
+        << receiver;
+  }
+  const Result r = Shell("CLI decode --verbose fast.wav");
+  EXPECT_EQ(r.out, "CQ CQ DE VELMORA");
+  const size_t lost = r.err.find("carrier lost (tones +");
+  ASSERT_NE(lost, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("s: carrier, tones +"), std::string::npos) << r.err;
+  double offset = 0.0, baud = 0.0;
+  ASSERT_EQ(std::sscanf(r.err.c_str() + lost, "carrier lost (tones %lf Hz, %lf baud)", &offset, &baud), 2)
+      << r.err;
+  EXPECT_NEAR(offset, 32.0, 3.0);
+  EXPECT_NEAR(baud, 46.36, 0.3);
+  // The classic receiver has no carrier detect to report.
+  EXPECT_EQ(Shell("CLI decode --receiver classic --verbose fast.wav").err, "");
+}
+
+TEST_F(CliFixture, SpeechPrintsNothing) {
+  if (!HaveSox() || std::system("command -v espeak-ng >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox or espeak-ng is not installed";
+  ASSERT_EQ(
+      Shell("espeak-ng -v en-us -w s1.wav 'Radio teletype operators often listen for hours to the noise "
+            "of the band, waiting for a signal to appear. Please call me back tomorrow at nine.' && "
+            "espeak-ng -v ru -p 70 -w s2.wav 'Позвоните мне завтра утром в девять часов, пожалуйста.' && "
+            "sox s1.wav s2.wav -r 11025 speech.wav norm -3")
+          .status,
+      0);
+  EXPECT_EQ(Shell("CLI decode --no-squelch speech.wav").out, "");
+}
+
 TEST_F(CliFixture, DtmfModeDecodesKeyPresses) {
   if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
   // Keys 1, 5, 9 and D, 150 ms each with 150 ms pauses, made by sox.
@@ -484,6 +519,7 @@ TEST_F(CliFixture, UsageErrorsExitWithTwo) {
       "CLI decode --squelch 0 x.wav",
       "CLI decode --squelch 100 x.wav",
       "CLI decode --alphabet greek x.wav",
+      "CLI decode --receiver designed x.wav",
       "CLI decode --nominal 44100 x.wav",
       "CLI decode --frobnicate x.wav",
       "CLI decode --mode dtmf --dtmf-detector fast x.wav",
@@ -525,7 +561,9 @@ TEST_F(CliFixture, HelpDescribesEveryOptionAndEachCommandItsOwn) {
                                             "--backspace-handling",
                                             "--no-backspace-handling",
                                             "--dtmf-detector",
-                                            "classic"};
+                                            "classic",
+                                            "--receiver",
+                                            "--verbose"};
   const std::vector<std::string> decodeAndEncode{"--mode",
                                                  "baudot",
                                                  "ascii7",
