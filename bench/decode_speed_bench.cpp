@@ -3,8 +3,10 @@
 //   decode_speed_bench [--no-peer] [Google Benchmark options]
 //
 // The benchmarks decode one minute of 45.45 baud Baudot text in light noise: the whole receive chain at 11025
-// Hz (spectrum, squelch, demodulator, decoder, received-character sink), the same at 48000 Hz (with the
-// decimation by four first), and the demodulator alone at 11025 Hz. The counter x_realtime is seconds of
+// Hz (spectrum, squelch, receiver, received-character sink) with the tracking receiver (/1) and with the
+// classic one (/0), the same at 48000 Hz (with the decimation by four first), and each receiver alone at
+// 11025 Hz (the classic demodulator with its decoder; the tracking receiver, which in the chain runs beside
+// the classic demodulator that feeds the oscillogram). The counter x_realtime is seconds of
 // audio decoded per second. Afterwards the same two recordings are written as WAV files and decoded by
 // velmora-cli and by minimodem (when installed), each timed as a whole process run.
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 
 #include "core/wav_writer.h"
 #include "receive/fsk_demodulator.h"
+#include "receive/tracking_receiver.h"
 #include "receive_bench_support.h"
 
 namespace velmora::bench {
@@ -58,10 +61,11 @@ void SetRealTime(benchmark::State& state) {
 
 void BM_ReceiveChain(benchmark::State& state) {
   const int rateHz = static_cast<int>(state.range(0));
+  const int receiver = static_cast<int>(state.range(1));
   const std::vector<int16_t>& samples = Recording(rateHz);
   size_t received = 0;
   for (auto _ : state) {
-    ChainDecoder decoder(rateHz, 45);
+    ChainDecoder decoder(rateHz, 45, receiver);
     decoder.Feed(samples);
     received = decoder.Received().size();
     benchmark::DoNotOptimize(received);
@@ -69,7 +73,12 @@ void BM_ReceiveChain(benchmark::State& state) {
   state.counters["characters"] = static_cast<double>(received);
   SetRealTime(state);
 }
-BENCHMARK(BM_ReceiveChain)->Arg(11025)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveChain)
+    ->Args({11025, kReceiverTracking})
+    ->Args({11025, kReceiverClassic})
+    ->Args({48000, kReceiverTracking})
+    ->Args({48000, kReceiverClassic})
+    ->Unit(benchmark::kMillisecond);
 
 struct CountCodes : RxCodeSink {
   void PutRxCode(int) override { ++count; }
@@ -90,6 +99,19 @@ void BM_DemodulatorAlone(benchmark::State& state) {
   SetRealTime(state);
 }
 BENCHMARK(BM_DemodulatorAlone)->Unit(benchmark::kMillisecond);
+
+void BM_TrackingReceiverAlone(benchmark::State& state) {
+  const std::vector<int16_t>& samples = Recording(11025);
+  for (auto _ : state) {
+    TrackingReceiver receiver;
+    receiver.Configure(11025.0, 1400.0, 1800.0, 45.45, 5);
+    CountCodes codes;
+    for (int16_t x : samples) receiver.ProcessSample(x, codes);
+    benchmark::DoNotOptimize(codes.count);
+  }
+  SetRealTime(state);
+}
+BENCHMARK(BM_TrackingReceiverAlone)->Unit(benchmark::kMillisecond);
 
 // Seconds of audio per second of a whole process run (best of three).
 double TimeCommand(const std::string& command) {

@@ -45,7 +45,9 @@ struct ByteCapture : RxOutputs {
 // received byte stays in the capture.
 class ChainDecoder {
  public:
-  ChainDecoder(int nominalRateHz, int speedCode) : sink_(settings_, shift_, pane_, capture_) {
+  ChainDecoder(int nominalRateHz, int speedCode, int receiver = kReceiverTracking)
+      : sink_(settings_, shift_, pane_, capture_) {
+    settings_.Receiver = receiver;
     settings_.Decimator = nominalRateHz == 48000 ? 4 : 1;
     settings_.SamplingFreq = nominalRateHz;
     settings_.TxSamplingFreq = nominalRateHz;
@@ -57,15 +59,32 @@ class ChainDecoder {
     chain_->ApplyMode(kModeBaudot);
   }
 
-  // Whole capture buffers only: a tail shorter than one buffer is left out.
+  // Capture buffers as they fill: a tail shorter than one buffer waits for the next call (or Finish).
   void Feed(const std::vector<int16_t>& samples) {
     const size_t buffer = ReceiveChain::kBlockSize * static_cast<size_t>(settings_.Decimator);
-    for (size_t start = 0; start + buffer <= samples.size(); start += buffer) {
-      chain_->ProcessCaptureBuffer(samples.data() + start);
+    size_t start = 0;
+    if (!tail_.empty()) {
+      const size_t take = std::min(buffer - tail_.size(), samples.size());
+      tail_.insert(tail_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(take));
+      start = take;
+      if (tail_.size() < buffer) return;
+      chain_->ProcessCaptureBuffer(tail_.data());
+      tail_.clear();
     }
+    for (; start + buffer <= samples.size(); start += buffer)
+      chain_->ProcessCaptureBuffer(samples.data() + start);
+    tail_.assign(samples.begin() + static_cast<std::ptrdiff_t>(start), samples.end());
+  }
+  // The waiting tail and a second of silence, so that the last character is judged.
+  void Finish() {
+    const size_t buffer = ReceiveChain::kBlockSize * static_cast<size_t>(settings_.Decimator);
+    std::vector<int16_t> silence(buffer * (1 + static_cast<size_t>(settings_.SamplingFreq) / buffer), 0);
+    Feed(silence);
+    tail_.clear();
   }
 
   const std::string& Received() const { return capture_.bytes; }
+  ReceiveChain& chain() { return *chain_; }
   void ClearReceived() {
     capture_.bytes.clear();
     pane_.Clear();
@@ -83,6 +102,7 @@ class ChainDecoder {
   QuietWindow window_;
   QuietStatus status_;
   std::unique_ptr<ReceiveChain> chain_;
+  std::vector<int16_t> tail_;
 };
 
 // Baudot for the characters every table carries alike: letters, digits, space and - ? : ( ) . , /
