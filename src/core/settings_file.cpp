@@ -103,6 +103,7 @@ KeysOf<S> RttyKeys(S& s, A& a) {
       {"RSTOnClear", &a.ClearTexts[kRstField]},
       {"NameOnClear", &a.ClearTexts[kNameField]},
       {"OtherOnClear", &a.ClearTexts[kOtherField]},
+      {"Receiver", &s.Receiver},
   };
 }
 

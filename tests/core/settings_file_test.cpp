@@ -66,6 +66,7 @@ CallOnClear=""
 RSTOnClear=""
 NameOnClear=""
 OtherOnClear=""
+Receiver=1
 
 [Window]
 Left=-1
@@ -348,6 +349,7 @@ CallOnClear="  CQ  "
 RSTOnClear="599"
 NameOnClear="Ann"
 OtherOnClear="QTH "Oslo""
+Receiver=0
 
 [Window]
 Left=10

@@ -12,8 +12,10 @@
 namespace velmora {
 namespace {
 
-// The text a fresh engine's receive chain makes of samples at the device rate of `settings`.
-std::string Receive(const Settings& settings, std::vector<int16_t> samples) {
+// The text a fresh engine's receive chain makes of samples at the device rate of `settings`, and what its
+// receiver measured of the signal.
+std::string Receive(const Settings& settings, std::vector<int16_t> samples,
+                    CarrierStatus* measured = nullptr) {
   EngineDriver driver(settings);
   ReceiveChain& chain = driver.engine().receive();
   const size_t captureSize = static_cast<size_t>(ReceiveChain::kBlockSize) * DecimatorOf(settings);
@@ -28,6 +30,7 @@ std::string Receive(const Settings& settings, std::vector<int16_t> samples) {
       chain.ProcessReceiveBlock(samples.data() + at, false);
     }
   }
+  if (measured != nullptr) *measured = chain.Carrier();
   return driver.rx().Text();
 }
 
@@ -48,6 +51,26 @@ TEST(SettingsSession, TheEngineSendsInTheModeSpeedAndRateTheFileGives) {
   expected.SamplingFreq = expected.TxSamplingFreq = 48000.0;
   EXPECT_EQ(sent, TransmitTextToSamples(expected, "Hello, {50 baud}\r"));
   EXPECT_EQ(Receive(expected, sent), "Hello, {50 baud}\r\n");
+}
+
+TEST(SettingsSession, TheReceiverKeyChoosesTheReceiver) {
+  // A sender whose sound card runs 2% fast: its tones and its speed come 2% high.
+  Settings sender;
+  sender.TxSamplingFreq = 11025.0 / 1.02;
+  const std::vector<int16_t> sent = TransmitTextToSamples(sender, "CQ CQ DE VELMORA\r");
+  struct Case {
+    const char* file;
+    double baud;  // what the receiver reports after the transmission
+  };
+  for (const Case& c : {Case{"[RTTY]\nReceiver=1\n", 45.45 * 1.02}, Case{"[RTTY]\nReceiver=0\n", 45.45}}) {
+    Settings settings;
+    Appearance appearance;
+    MacroStore macros;
+    LoadSettings(IniFile(c.file), settings, appearance, macros);
+    CarrierStatus measured;
+    EXPECT_EQ(Receive(settings, sent, &measured), "CQ CQ DE VELMORA\r\n") << c.file;
+    EXPECT_NEAR(measured.baud, c.baud, 0.2) << c.file;
+  }
 }
 
 }  // namespace
