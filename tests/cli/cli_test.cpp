@@ -281,11 +281,11 @@ TEST_F(CliFixture, BothReceiversDecodeAndVerboseReportsTheCarrierWithTheMeasured
   // Played 2% fast: every tone 2% high (28 and 36 Hz, 32 Hz at the centre) and 46.36 baud.
   ASSERT_EQ(Shell("CLI encode -o tx.wav 'CQ CQ DE VELMORA' && sox tx.wav fast.wav speed 1.02").status, 0);
   for (const char* receiver : {"tracking", "classic"}) {
-    EXPECT_EQ(Shell(std::string("CLI decode --receiver ") + receiver + " tx.wav").out, "CQ CQ DE VELMORA")
+    EXPECT_EQ(Shell(std::string("CLI decode --receiver ") + receiver + " tx.wav").out, "CQ CQ DE VELMORA\n")
         << receiver;
   }
   const Result r = Shell("CLI decode --verbose fast.wav");
-  EXPECT_EQ(r.out, "CQ CQ DE VELMORA");
+  EXPECT_EQ(r.out, "CQ CQ DE VELMORA\n");
   const size_t lost = r.err.find("carrier lost (tones +");
   ASSERT_NE(lost, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("s: carrier, tones +"), std::string::npos) << r.err;

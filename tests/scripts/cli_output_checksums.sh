@@ -69,6 +69,8 @@ text d-flowers --mode dtmf d-flowers.wav
 text d-48k --mode dtmf --nominal 48000 d-48k.wav
 text example "$src/examples/hello-baudot-45.wav"
 raw example --no-squelch "$src/examples/hello-baudot-45.wav"
+# The classic receiver, which without the squelch also takes the edge where the lead-in starts for a character.
+raw example-classic --receiver classic --no-squelch "$src/examples/hello-baudot-45.wav"
 
 if [ -n "${VELMORA_CHECKSUMS_PRINT:-}" ]; then
   printf '%s\n' "${sums[@]}"
@@ -104,7 +106,8 @@ decode e-pipe cad12efbe5f566d6a1b4f78fd32462462318b955d708cee0cfec6c0e2e70ee94
 decode d-flowers db6440f538278fe6d6f67bd7877659a1e5f176ccde650dbdcaddec097f1af152
 decode d-48k 6fae00e57b4e97cd10dafa5eb71035c9bc0a146beea575e194aea7bac30f2188
 decode example b375303df623c69ee0b797feeef22bb56a91a76b7030bcda620db88b83c00de0
-decode --raw example 002a1bf31e7cdb34d8d768c7b50ed776b649a1745bcc96f2d182f7519f82f64d
+decode --raw example b375303df623c69ee0b797feeef22bb56a91a76b7030bcda620db88b83c00de0
+decode --raw example-classic 002a1bf31e7cdb34d8d768c7b50ed776b649a1745bcc96f2d182f7519f82f64d
 SUMS
 )
 if ! diff <(printf '%s\n' "$expected") <(printf '%s\n' "${sums[@]}") >changes; then
