@@ -1,5 +1,7 @@
 #include "receive/receive_chain.h"
 
+#include <stdexcept>
+
 #include "core/messages.h"
 
 namespace velmora {
@@ -57,7 +59,14 @@ void ReceiveChain::ConfigureTracking() {
     markHz = 1400.0;
     spaceHz = 1800.0;
   }
-  tracking_.Configure(rate, markHz, spaceHz, BaudOfSpeedCode(settings_.SpeedCode), bits);
+  // A calibrated rate the tracking receiver cannot work at (an effective rate outside 4000..48000 Hz, which
+  // the settings file allows) leaves the classic receiver in charge rather than stopping reception.
+  try {
+    tracking_.Configure(rate, markHz, spaceHz, BaudOfSpeedCode(settings_.SpeedCode), bits);
+    trackingUsable_ = true;
+  } catch (const std::invalid_argument&) {
+    trackingUsable_ = false;
+  }
 }
 
 void ReceiveChain::ApplyMode(int code) {

@@ -65,7 +65,7 @@ class ReceiveChain {
     void PutRxCode(int) override {}
   };
 
-  bool UsesTracking() const { return settings_.Receiver != kReceiverClassic; }
+  bool UsesTracking() const { return settings_.Receiver != kReceiverClassic && trackingUsable_; }
   // Gives the tracking receiver the rate, tones, speed and data bits of the settings; resets it.
   void ConfigureTracking();
   void ShowCarrier();
@@ -87,7 +87,8 @@ class ReceiveChain {
   DtmfNormDetector dtmfNorm_;
   TrackingReceiver tracking_;
   DiscardCodes discard_;
-  bool carrierShown_ = false;  // what status panel 4 shows
+  bool trackingUsable_ = true;  // false while the effective rate is outside what the tracking receiver takes
+  bool carrierShown_ = false;   // what status panel 4 shows
   QuarterDecimator decimator_;
   std::array<int16_t, kBlockSize> decimated_{};  // the decimated capture buffer
   bool forcedRedraw_ = false;

@@ -348,6 +348,18 @@ TEST(ChainClassicReceiverTest, DecodesBitForBitAsTheDemodulatorAloneAndTheOscill
   EXPECT_EQ(osc[1].OscWriteIndex, aloneOsc.OscWriteIndex);
 }
 
+TEST_F(ChainFixture, ARateTheTrackingReceiverCannotTakeLeavesTheClassicOneInCharge) {
+  // 300 kHz passes the settings file's range (8000..384000 Hz); the classic receiver still runs, reads
+  // nothing at that rate, and nothing throws.
+  Start(300000.0, 1);
+  Feed(BaudotRyry(11025.0));
+  EXPECT_FALSE(chain.Carrier().present);
+  Start(11025.0, 1);
+  Feed(BaudotRyry(11025.0));
+  EXPECT_EQ(pane.Text(), "RYRY RY");
+  EXPECT_FALSE(chain.Carrier().present);  // after the trailing silence
+}
+
 TEST_F(ChainFixture, CarrierPanelAndStatusFollowTheTrackingReceiver) {
   Start();
   EXPECT_EQ(status.panels[4], " ");
