@@ -138,16 +138,22 @@ void ReceiveChain::ProcessReceiveBlock(const int16_t* samples, bool forced) {
     case kModeAscii8:
       spectrum_.SquelchStep(settings_, plan_, shift_);
       demodulator_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
-      if (!UsesTracking()) {
+      // A tracking receiver that missed blocks (the setting chose the classic one for a while) starts afresh
+      // rather than join its old samples to the new ones.
+      if (UsesTracking() && !trackingFed_) ConfigureTracking();
+      trackingFed_ = UsesTracking();
+      if (!trackingFed_) {
         for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], sink_, osc_);
+        ShowCarrier(false);
         break;
       }
       for (int i = 0; i < kBlockSize; ++i) demodulator_.ProcessSample(samples[i], discard_, osc_);
       tracking_.SetSquelch(settings_.IsSquelch, spectrum_.SquelchLevel());
       for (int i = 0; i < kBlockSize; ++i) tracking_.ProcessSample(samples[i], sink_);
-      ShowCarrier();
+      ShowCarrier(tracking_.Status().present);
       break;
     case kModeDtmf:
+      trackingFed_ = false;
       FeedDtmf(samples);
       break;
     default:
@@ -177,8 +183,7 @@ CarrierStatus ReceiveChain::Carrier() const {
 }
 
 // The one place where the carrier reaches status panel 4; mode and speed changes blank it.
-void ReceiveChain::ShowCarrier() {
-  const bool present = tracking_.Status().present;
+void ReceiveChain::ShowCarrier(bool present) {
   if (present == carrierShown_) return;
   carrierShown_ = present;
   status_.SetPanelText(kDcdPanel, present ? "DCD" : " ");

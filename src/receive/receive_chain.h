@@ -68,7 +68,7 @@ class ReceiveChain {
   bool UsesTracking() const { return settings_.Receiver != kReceiverClassic && trackingUsable_; }
   // Gives the tracking receiver the rate, tones, speed and data bits of the settings; resets it.
   void ConfigureTracking();
-  void ShowCarrier();
+  void ShowCarrier(bool present);
   // DTMF mode: both tones of the plan move to their midpoint (the display draws the DTMF markers instead).
   void CollapseTonePlan();
   void FeedDtmf(const int16_t* samples);
@@ -89,6 +89,7 @@ class ReceiveChain {
   DiscardCodes discard_;
   bool trackingUsable_ = true;  // false while the effective rate is outside what the tracking receiver takes
   bool carrierShown_ = false;   // what status panel 4 shows
+  bool trackingFed_ = false;    // the tracking receiver had the last FSK block
   QuarterDecimator decimator_;
   std::array<int16_t, kBlockSize> decimated_{};  // the decimated capture buffer
   bool forcedRedraw_ = false;

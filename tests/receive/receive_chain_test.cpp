@@ -360,6 +360,24 @@ TEST_F(ChainFixture, ARateTheTrackingReceiverCannotTakeLeavesTheClassicOneInChar
   EXPECT_FALSE(chain.Carrier().present);  // after the trailing silence
 }
 
+TEST_F(ChainFixture, ReturningToTheTrackingReceiverStartsItAfresh) {
+  Start();
+  // The tracking receiver holds the carrier in the middle of a transmission when the setting changes.
+  std::vector<int16_t> first = BaudotRyry(11025.0);
+  const size_t half = first.size() / 2 / 2048 * 2048;
+  for (size_t i = 0; i < half; i += 2048) chain.ProcessReceiveBlock(&first[i], false);
+  EXPECT_EQ(status.panels[4], "DCD");
+  settings.Receiver = kReceiverClassic;
+  std::vector<int16_t> silence(4 * 2048, 0);
+  for (size_t i = 0; i < silence.size(); i += 2048) chain.ProcessReceiveBlock(&silence[i], false);
+  EXPECT_EQ(status.panels[4], " ");  // the classic receiver has no carrier to show
+  // Back to the tracking receiver: the next transmission decodes alone, nothing joins the old samples to it.
+  const std::string before = pane.Text();
+  settings.Receiver = kReceiverTracking;
+  Feed(BaudotRyry(11025.0));
+  EXPECT_EQ(pane.Text(), before + "RYRY RY");
+}
+
 TEST_F(ChainFixture, CarrierPanelAndStatusFollowTheTrackingReceiver) {
   Start();
   EXPECT_EQ(status.panels[4], " ");
