@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Velmora's build, tests and peers need, skipping what is already there.
 set -euo pipefail
-packages=(qt6-base-dev portaudio19-dev libasound2-plugins pulseaudio xvfb xauth fonts-dejavu-core imagemagick socat
+packages=(qt6-base-dev portaudio19-dev libasound2-dev libasound2-plugins pulseaudio xvfb xauth fonts-dejavu-core imagemagick socat
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev cmake ninja-build pkg-config g++
   minimodem multimon-ng sox espeak-ng)
 missing=()

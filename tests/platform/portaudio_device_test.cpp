@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -128,6 +129,15 @@ struct CaptureRing {
   std::vector<std::vector<int16_t>> buffers;
   int processed = 0;
 };
+
+// A machine with sound cards of its own lists them without any sound server; CI machines have none.
+bool SoundCardsPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    if (entry.path().filename().string().starts_with("pcm")) return true;
+  }
+  return false;
+}
 
 class PortAudioDeviceTest : public ::testing::Test {
  protected:
@@ -346,6 +356,7 @@ TEST_F(PortAudioDeviceTest, CloseStopsEveryReportAndTheDevicesOpenAgain) {
 // Without a sound server both device kinds, and the devices standing for a machine without sound, list
 // nothing and refuse to open with the code the user is shown; nothing else they are asked fails worse.
 TEST_F(PortAudioDeviceTest, WithoutAServerNothingOpensUntilOneStarts) {
+  if (SoundCardsPresent()) GTEST_SKIP() << "this machine's own sound cards are there without a server";
   PortAudioSystem system;
   PortAudioInput paInput(system);
   PortAudioOutput paOutput(system);
@@ -425,7 +436,9 @@ TEST_P(ServerLossTest, LossIsReportedAndAFreshOpenWorksOnANewServer) {
     input.DeviceNames();
   });
   ASSERT_EQ(closing.wait_for(seconds(10)), std::future_status::ready);
-  EXPECT_EQ(openWhileDown, GetParam().openWhileDown);
+  if (!SoundCardsPresent()) {
+    EXPECT_EQ(openWhileDown, GetParam().openWhileDown);
+  }
 
   server_->Signal(SIGKILL);
   server_->Stop();
