@@ -42,7 +42,8 @@ inline std::string AudioErrorText(int result) {
 }
 
 // Implemented by the engine. Both calls come on a device thread and must return quickly without waiting for
-// the main thread (count, post a message); they must not call back into the device.
+// the main thread (count, post a message); they must not call back into the device. The client must outlive
+// the device's Close.
 class AudioInputClient {
  public:
   virtual ~AudioInputClient() = default;
@@ -64,8 +65,9 @@ class AudioInput {
   // closed.
   virtual int Open(int device, int sampleRateHz, int bufferSamples, AudioInputClient& client) = 0;
   // Hands one buffer (bufferSamples long, owned by the caller) to the device; buffers are filled strictly in
-  // the order they were queued; the device never touches a buffer after reporting it filled. Samples that
-  // arrive while no buffer is queued are dropped. Returns a result code (the loss's code once it was lost).
+  // the order they were queued; the device never touches a buffer after reporting it filled. The buffer
+  // must stay valid until then or until Close returns. Samples that arrive while no buffer is queued are
+  // dropped. Returns a result code (the loss's code once it was lost).
   virtual int Queue(std::span<int16_t> buffer) = 0;
   // Starts capture. Returns a result code.
   virtual int Start() = 0;

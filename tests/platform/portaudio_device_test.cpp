@@ -161,6 +161,7 @@ class PortAudioDeviceTest : public ::testing::Test {
 
 TEST_F(PortAudioDeviceTest, ListsTheServersDevices) {
   StartServer();
+  Recorder recorder;  // clients and buffers outlive the devices that report to them
   PortAudioSystem system;
   PortAudioInput input(system);
   PortAudioOutput output(system);
@@ -172,7 +173,6 @@ TEST_F(PortAudioDeviceTest, ListsTheServersDevices) {
   EXPECT_LE(outputs.size(), PortAudioSystem::kMaxDevices);
   for (const auto& name : inputs) EXPECT_FALSE(name.empty());
   // A listed device opens by its number, and one past the list is out of range.
-  Recorder recorder;
   EXPECT_EQ(output.Open(static_cast<int>(outputs.size()), 11025, recorder), kAudioBadDeviceId);
   EXPECT_EQ(input.Open(static_cast<int>(inputs.size()), 11025, 2048, recorder), kAudioBadDeviceId);
   EXPECT_EQ(output.Open(0, 11025, recorder), kAudioOk);
@@ -186,13 +186,13 @@ class ToneLoopbackTest : public PortAudioDeviceTest, public ::testing::WithParam
 TEST_P(ToneLoopbackTest, ToneWrittenIsRecordedFromTheMonitor) {
   const int rate = GetParam();
   StartServer();
+  Recorder recorder;
+  CaptureRing ring(2048);
   PortAudioSystem system;
   PortAudioInput input(system);
   PortAudioOutput output(system);
-  Recorder recorder;
   ASSERT_EQ(output.Open(-1, rate, recorder), kAudioOk);
   ASSERT_EQ(input.Open(-1, rate, 2048, recorder), kAudioOk);
-  CaptureRing ring(2048);
   ASSERT_EQ(ring.QueueAll(input), kAudioOk);
   ASSERT_EQ(input.Start(), kAudioOk);
 
@@ -230,8 +230,6 @@ TEST_F(PortAudioDeviceTest, BuffersAreFilledInQueueOrderAndLeftAloneAfterwards) 
   constexpr int16_t kRested = 0x2B2B;
 
   StartServer();
-  PortAudioSystem system;
-  PortAudioInput input(system);
   std::vector<std::vector<int16_t>> buffers(kBuffers, std::vector<int16_t>(kSamples, kUnfilled));
   std::mutex orderMutex;  // guards `order`, `reports` and the buffers' checks against the test's queueing
   std::condition_variable reported;
@@ -263,6 +261,8 @@ TEST_F(PortAudioDeviceTest, BuffersAreFilledInQueueOrderAndLeftAloneAfterwards) 
     std::fill(full.begin(), full.end(), kRested);
   };
 
+  PortAudioSystem system;
+  PortAudioInput input(system);
   ASSERT_EQ(input.Open(-1, 11025, kSamples, checker), kAudioOk);
   std::unique_lock lock(orderMutex);
   auto queue = [&](int index) {
@@ -297,9 +297,9 @@ TEST_F(PortAudioDeviceTest, ResetDropsTheBlocksNotYetPlayed) {
   constexpr int kRate = 11025;
   constexpr int kWaiting = 8;  // half a second each
   StartServer();
+  Recorder recorder;
   PortAudioSystem system;
   PortAudioOutput output(system);
-  Recorder recorder;
   ASSERT_EQ(output.Open(-1, kRate, recorder), kAudioOk);
   Tone tone(kRate);
   for (int i = 0; i < kWaiting; ++i) ASSERT_EQ(output.Write(tone.Next(kRate / 2)), kAudioOk);
@@ -321,12 +321,12 @@ TEST_F(PortAudioDeviceTest, ResetDropsTheBlocksNotYetPlayed) {
 TEST_F(PortAudioDeviceTest, CloseStopsEveryReportAndTheDevicesOpenAgain) {
   constexpr int kRate = 11025;
   StartServer();
+  Recorder first, second;
+  CaptureRing ring(1024);
   PortAudioSystem system;
   PortAudioInput input(system);
   PortAudioOutput output(system);
   Tone tone(kRate);
-  Recorder first, second;
-  CaptureRing ring(1024);
   int written = 0;
 
   ASSERT_EQ(output.Open(-1, kRate, first), kAudioOk);
@@ -357,13 +357,13 @@ TEST_F(PortAudioDeviceTest, CloseStopsEveryReportAndTheDevicesOpenAgain) {
 // nothing and refuse to open with the code the user is shown; nothing else they are asked fails worse.
 TEST_F(PortAudioDeviceTest, WithoutAServerNothingOpensUntilOneStarts) {
   if (SoundCardsPresent()) GTEST_SKIP() << "this machine's own sound cards are there without a server";
+  Recorder recorder;
+  std::vector<int16_t> buffer(2048);
   PortAudioSystem system;
   PortAudioInput paInput(system);
   PortAudioOutput paOutput(system);
   NullAudioInput nullInput;
   NullAudioOutput nullOutput;
-  Recorder recorder;
-  std::vector<int16_t> buffer(2048);
   for (auto [input, output] : {std::pair<AudioInput*, AudioOutput*>{&paInput, &paOutput},
                                std::pair<AudioInput*, AudioOutput*>{&nullInput, &nullOutput}}) {
     EXPECT_TRUE(input->DeviceNames().empty());
@@ -404,12 +404,12 @@ class ServerLossTest : public PortAudioDeviceTest, public ::testing::WithParamIn
 TEST_P(ServerLossTest, LossIsReportedAndAFreshOpenWorksOnANewServer) {
   constexpr int kRate = 11025;
   StartServer();
+  Recorder before, after;
+  CaptureRing ring(1024);
   PortAudioSystem system;
   PortAudioInput input(system);
   PortAudioOutput output(system);
   Tone tone(kRate);
-  Recorder before, after;
-  CaptureRing ring(1024);
   int written = 0;
 
   ASSERT_EQ(output.Open(-1, kRate, before), kAudioOk);

@@ -1,6 +1,7 @@
 #include "platform/pulse_server_support.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,15 +24,21 @@ namespace {
 // A server is ready in about 0.2 s; a loaded machine gets fifty times that.
 constexpr auto kStartLimit = std::chrono::seconds(10);
 
-}  // namespace
-
-bool PulseServer::Installed() {
+// The full path of the pulseaudio program on the PATH, or empty.
+std::string ProgramPath() {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path != nullptr ? path : "");
   for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() && access((folder + "/pulseaudio").c_str(), X_OK) == 0) return true;
+    const std::string candidate = folder + "/pulseaudio";
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  return false;
+  return "";
+}
+
+}  // namespace
+
+bool PulseServer::Installed() {
+  return !ProgramPath().empty();
 }
 
 PulseServer::PulseServer() {
@@ -69,10 +76,24 @@ bool PulseServer::Start() {
   for (auto& e : env) envp.push_back(e.data());
   argv.push_back(nullptr);
   envp.push_back(nullptr);
-  if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    pid_ = -1;
-    return false;
+  const std::string program = ProgramPath();
+  const pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    // Only async-signal-safe calls until exec. The server dies with the test, should the test crash, and
+    // keeps off the test's output, whose pipe it would otherwise hold open after the test has ended.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO) close(null);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
   }
+  if (child < 0) return false;
+  pid_ = child;
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (Accepting()) return true;
