@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -149,7 +150,7 @@ std::pair<int, PaStream*> Open(Library& library, bool input, int device, int sam
   return {kAudioOk, stream};
 }
 
-// Main thread. Queues a job for the library thread; returns its ticket (jobsDone reaches it when it ran).
+// Any thread. Queues a job for the library thread; returns its ticket (jobsDone reaches it when it ran).
 uint64_t Enqueue(PortAudioShared& shared, std::function<void(Library&)> job) {
   std::lock_guard lock(shared.mutex);
   shared.jobs.push_back(std::move(job));
@@ -211,7 +212,8 @@ void Serve(std::shared_ptr<PortAudioShared> shared) {
     shared->changed.notify_all();
   }
   lock.unlock();
-  if (library.initialized) Pa_Terminate();
+  // A stream left behind in a deadlock would take Pa_Terminate with it; the process is ending anyway.
+  if (library.initialized && library.openStreams == 0) Pa_Terminate();
   lock.lock();
   shared->finished = true;
   shared->changed.notify_all();
@@ -232,10 +234,12 @@ int AudioResultFromPaError(PaError error, long hostErrorCode) {
     case paInvalidChannelCount:
     case paInvalidSampleRate:
     case paSampleFormatNotSupported:
-    case paBadIODeviceCombination:
     case paBufferTooBig:
     case paBufferTooSmall:
       return kAudioBadFormat;
+    // PortAudio's ALSA layer gives this for a device it cannot open at all (a sound server gone); our
+    // streams are one-way, so it never means a bad pairing of devices.
+    case paBadIODeviceCombination:
     case paNotInitialized:
     case paHostApiNotFound:
     case paInvalidHostApi:
@@ -259,15 +263,22 @@ PortAudioSystem::PortAudioSystem() : shared_(std::make_shared<PortAudioShared>()
 }
 
 PortAudioSystem::~PortAudioSystem() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShutdownWaitMs);
   std::unique_lock lock(shared_->mutex);
+  // Closes under way hand their streams to the library thread first; then it may stop.
+  shared_->changed.wait_until(lock, deadline, [&] {
+    return std::all_of(aborters_.begin(), aborters_.end(), [](const Aborter& a) { return *a.done; });
+  });
   shared_->stopping = true;
   shared_->changed.notify_all();
-  const bool finished = shared_->changed.wait_for(lock, std::chrono::milliseconds(kShutdownWaitMs),
-                                                  [&] { return shared_->finished; });
+  const bool finished = shared_->changed.wait_until(lock, deadline, [&] { return shared_->finished; });
   lock.unlock();
+  // A thread stuck in a deadlocked stream, or the library thread behind it, is left to the ending process
+  // on the shared state it holds.
+  for (Aborter& aborter : aborters_) {
+    if (!*aborter.done) aborter.thread.detach();
+  }
   if (!finished) {
-    // A stream stuck in a hung sound server holds the library thread, and the process is ending: the thread
-    // is left to finish (or not) on the shared state it holds.
     thread_.detach();
     return;
   }
@@ -310,24 +321,43 @@ int PortAudioSystem::OpenStream(bool input, int device, int sampleRateHz, PaStre
 }
 
 int PortAudioSystem::StartStream(PaStream* stream) {
-  auto started = Ask<int>(
-      *shared_, [stream](Library&) { return ResultOf(Pa_StartStream(stream)); },
-      [stream](Library&, const int& late) {
-        if (late == kAudioOk) Pa_AbortStream(stream);  // the device was told it did not start
-      });
+  // A start that succeeds too late leaves the stream running unwatched until the device closes it.
+  auto started = Ask<int>(*shared_, [stream](Library&) { return ResultOf(Pa_StartStream(stream)); });
   return started ? *started : kAudioAllocated;
 }
 
 void PortAudioSystem::CloseStream(PaStream* stream, std::shared_ptr<StreamCore> core) {
-  auto& shared = *shared_;
-  const uint64_t ticket = Enqueue(shared, [stream, core = std::move(core)](Library& library) {
-    Pa_AbortStream(stream);
-    Pa_CloseStream(stream);
-    --library.openStreams;
-  });
-  std::unique_lock lock(shared.mutex);
-  shared.changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs),
-                          [&] { return shared.jobsDone >= ticket; });
+  JoinFinishedAborters();
+  auto done = std::make_shared<bool>(false);
+  auto closed = std::make_shared<bool>(false);
+  aborters_.push_back({std::jthread([shared = shared_, stream, core = std::move(core), done, closed] {
+                         Pa_AbortStream(stream);  // may never return: see the top of the header
+                         Enqueue(*shared, [&shared = *shared, stream, core, closed](Library& library) {
+                           Pa_CloseStream(stream);
+                           --library.openStreams;
+                           std::lock_guard lock(shared.mutex);
+                           *closed = true;
+                           shared.changed.notify_all();
+                         });
+                         std::lock_guard lock(shared->mutex);
+                         *done = true;
+                         shared->changed.notify_all();
+                       }),
+                       done});
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [&] { return *closed; });
+}
+
+void PortAudioSystem::JoinFinishedAborters() {
+  std::vector<Aborter> finished;
+  {
+    std::lock_guard lock(shared_->mutex);
+    auto running =
+        std::partition(aborters_.begin(), aborters_.end(), [](const Aborter& a) { return !*a.done; });
+    std::move(running, aborters_.end(), std::back_inserter(finished));
+    aborters_.erase(running, aborters_.end());
+  }
+  // Joined outside the lock: a finished aborter may still be leaving its last lock_guard.
 }
 
 }  // namespace velmora

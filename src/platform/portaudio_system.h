@@ -8,11 +8,18 @@
 // whatever the server does: when the answer does not come in time the device is reported busy
 // (kAudioAllocated), work not yet begun is dropped, and a stream opened too late is closed again.
 //
+// The one exception is aborting a stream, which touches nothing but that stream: it runs on a thread of
+// the stream's own. When the sound server dies in the middle of a call, the ALSA pulse plugin can deadlock
+// the stream's sound thread for good (seen here: the capture thread waits for the plugin's mainloop lock
+// while the mainloop waits for captured memory to be released), and the abort waits on that thread for
+// ever. Such a stream is left behind; the library thread, and the devices, carry on without it.
+//
 // PortAudio learns of a sound server only when it is initialised. So while no stream is open the device
 // lists are read again (PortAudio terminated and initialised anew) whenever they may be out of date: after
-// a stream was lost, and while either list is empty. ALSA and JACK complain on standard error while
-// PortAudio probes their devices; those messages are silenced. PortAudio's own lines about a failed poll
-// when the sound server goes away remain, and are harmless.
+// a stream was lost, and while either list is empty. (A stream left behind stays open, so from then on the
+// lists stay as they were; the devices on them still reach a restarted sound server.) ALSA and JACK complain
+// on standard error while PortAudio probes their devices; those messages are silenced. PortAudio's own lines
+// about a failed poll when the sound server goes away remain, and are harmless.
 //
 // All calls from the main thread, except NoteStreamLost.
 #pragma once
@@ -45,10 +52,10 @@ class PortAudioSystem {
   // (PortAudio probes every ALSA and JACK device; measured on our CI machines), opening, starting or
   // closing a stream a few milliseconds; the margin is for a loaded machine.
   static constexpr int kAnswerWaitMs = 1500;
-  // How long closing a device waits for its stream to be closed before leaving it to the library thread:
+  // How long closing a device waits for its stream to be closed before leaving it to finish by itself:
   // long enough for a healthy stream, short enough that closing both devices stays within a second.
   static constexpr int kCloseWaitMs = 500;
-  // How long the destructor waits for the library thread to finish before it gives up on it.
+  // How long the destructor waits for closes under way and for the library thread before giving up on them.
   static constexpr int kShutdownWaitMs = 1000;
 
   PortAudioSystem();
@@ -67,8 +74,9 @@ class PortAudioSystem {
   int OpenStream(bool input, int device, int sampleRateHz, PaStreamCallback* callback,
                  std::shared_ptr<StreamCore> core, PaStream*& stream);
   int StartStream(PaStream* stream);
-  // Aborts and closes `stream`, keeping `core` alive until it is closed. Waits at most kCloseWaitMs; a
-  // stream in a hung sound server is closed when the server answers.
+  // Aborts `stream` on a thread of its own, then closes it on the library thread, keeping `core` alive
+  // until it is closed. Waits at most kCloseWaitMs; a stream in a hung sound server is closed when the
+  // server answers, or never.
   void CloseStream(PaStream* stream, std::shared_ptr<StreamCore> core);
 
   // A stream was lost: read the device lists again before the next open. Any thread.
@@ -77,8 +85,16 @@ class PortAudioSystem {
  private:
   std::vector<std::string> DeviceNames(bool input);
 
+  // A thread aborting one stream; `done` (under the shared mutex) once it has handed the stream on.
+  struct Aborter {
+    std::jthread thread;
+    std::shared_ptr<bool> done;
+  };
+  void JoinFinishedAborters();
+
   std::shared_ptr<PortAudioShared> shared_;
   std::jthread thread_;
+  std::vector<Aborter> aborters_;  // main thread
 };
 
 }  // namespace velmora

@@ -68,6 +68,7 @@ TEST(AudioResultFromPaErrorTest, EachErrorGivesTheCodeTheUserIsToldApart) {
       {paInvalidSampleRate, 0, kAudioBadFormat},
       {paSampleFormatNotSupported, 0, kAudioBadFormat},
       {paInvalidChannelCount, 0, kAudioBadFormat},
+      {paBadIODeviceCombination, 0, kAudioNoDriver},  // how ALSA's layer says a device cannot be opened
       {paNotInitialized, 0, kAudioNoDriver},
       {paTimedOut, 0, kAudioNoDriver},
       {paInternalError, 0, kAudioUnknownError},

@@ -62,6 +62,9 @@ bool PulseServer::Start() {
       "-n",
       "--exit-idle-time=-1",
       "--disallow-exit",
+      // Run as root, the server would raise itself to real-time priority and starve the tests beside it.
+      "--high-priority=no",
+      "--realtime=no",
       "--load=module-null-sink sink_name=vnull sink_properties=device.description=VelmoraNull",
       "--load=module-native-protocol-unix socket=" + dir_ + "/native auth-anonymous=1",
       "--log-target=file:" + LogPath(),
