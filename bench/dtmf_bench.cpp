@@ -351,10 +351,11 @@ void BM_NormDetector(benchmark::State& state) {
   detector.Configure(11025.0);
   detector.SetSquelch(false, 0.0);
   KeyCapture keys;
-  MemoryTextPane pane;
+  ReceivedText pane;
   Settings settings;
   ShiftState shift;
-  RxSink sink(settings, shift, pane, keys);
+  RxSink sink(settings, shift, pane);
+  sink.AddOutput(keys);
   OscRing osc;
   for (auto _ : state) {
     for (int16_t x : signal) detector.ProcessSample(x, sink, osc);
@@ -368,15 +369,14 @@ void BM_ClassicDetector(benchmark::State& state) {
   DtmfDetector detector;
   detector.Initialise(11025.0);
   KeyCapture keys;
-  MemoryTextPane pane;
+  ReceivedText pane;
   Settings settings;
   ShiftState shift;
-  RxSink sink(settings, shift, pane, keys);
+  RxSink sink(settings, shift, pane);
+  sink.AddOutput(keys);
   OscRing osc;
   Spectrum spectrum;
-  std::atomic<int> waiting{0};
-  NoWindow window;
-  const DtmfContext context{sink, osc, spectrum, false, 0.0, waiting, window};
+  const DtmfContext context{sink, osc, spectrum, false, 0.0};
   for (auto _ : state) {
     for (int16_t x : signal) detector.ProcessSample(x, context);
   }

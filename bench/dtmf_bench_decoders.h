@@ -19,7 +19,7 @@
 #include "core/ports.h"
 #include "core/run_state.h"
 #include "core/settings.h"
-#include "core/text_pane.h"
+#include "core/text_model.h"
 #include "core/tone_plan.h"
 #include "dtmf_speech_set.h"
 #include "receive/receive_chain.h"
@@ -29,33 +29,28 @@ namespace velmora::bench {
 class NoWindow : public MainWindowPort {
  public:
   void PostMessage(int) override {}
-  void ProcessMessagesOnce() override {}
-};
-
-class NoStatus : public StatusPort {
- public:
-  void SetPanelText(int, std::string_view) override {}
 };
 
 // Collects the received bytes as the capture file would get them.
-struct KeyCapture : RxOutputs {
-  void CaptureChar(uint8_t byte) override { keys.push_back(static_cast<char>(byte)); }
+struct KeyCapture : RxOutput {
+  void PutRxByte(uint8_t byte) override { keys.push_back(static_cast<char>(byte)); }
   std::string keys;
 };
 
 // The receive chain in DTMF mode at the default squelch (threshold 10), as the program runs it.
 class ChainDtmfDecoder {
  public:
-  ChainDtmfDecoder(int deviceRateHz, bool normDetector) : sink_(settings_, shift_, pane_, capture_) {
+  ChainDtmfDecoder(int deviceRateHz, bool normDetector) : sink_(settings_, shift_, pane_) {
+    sink_.AddOutput(capture_);
     settings_.Decimator = deviceRateHz == 48000 ? 4 : 1;
     settings_.SamplingFreq = settings_.TxSamplingFreq = deviceRateHz;
     settings_.Mode = kModeDtmf;
     settings_.UseDtmfNormDetector = normDetector;
-    chain_ = std::make_unique<ReceiveChain>(settings_, plan_, run_, shift_, sink_, osc_, window_, status_);
+    chain_ = std::make_unique<ReceiveChain>(settings_, plan_, run_, shift_, sink_, osc_, window_);
     chain_->Initialise();
-    chain_->ApplySpeed(settings_.SpeedCode);
+    chain_->ApplySpeed();
     chain_->ComputeToneConstants();
-    chain_->ApplyMode(kModeDtmf);
+    chain_->ApplyMode();
   }
 
   // Whole capture buffers (the tail padded with silence), then two silent buffers; returns every key so far.
@@ -75,12 +70,11 @@ class ChainDtmfDecoder {
   TonePlan plan_;
   RunState run_;
   ShiftState shift_;
-  MemoryTextPane pane_;
+  ReceivedText pane_;
   KeyCapture capture_;
   RxSink sink_;
   OscRing osc_;
   NoWindow window_;
-  NoStatus status_;
   std::unique_ptr<ReceiveChain> chain_;
 };
 

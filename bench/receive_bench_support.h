@@ -18,7 +18,7 @@
 #include "core/ports.h"
 #include "core/run_state.h"
 #include "core/settings.h"
-#include "core/text_pane.h"
+#include "core/text_model.h"
 #include "core/tone_plan.h"
 #include "receive/fsk_test_signal.h"
 #include "receive/receive_chain.h"
@@ -27,16 +27,11 @@ namespace velmora::bench {
 
 struct QuietWindow : MainWindowPort {
   void PostMessage(int) override {}
-  void ProcessMessagesOnce() override {}
-};
-
-struct QuietStatus : StatusPort {
-  void SetPanelText(int, std::string_view) override {}
 };
 
 // Collects the received bytes exactly as the capture file would get them.
-struct ByteCapture : RxOutputs {
-  void CaptureChar(uint8_t byte) override { bytes.push_back(static_cast<char>(byte)); }
+struct ByteCapture : RxOutput {
+  void PutRxByte(uint8_t byte) override { bytes.push_back(static_cast<char>(byte)); }
   std::string bytes;
 };
 
@@ -46,17 +41,20 @@ struct ByteCapture : RxOutputs {
 class ChainDecoder {
  public:
   ChainDecoder(int nominalRateHz, int speedCode, int receiver = kReceiverTracking)
-      : sink_(settings_, shift_, pane_, capture_) {
+      : sink_(settings_, shift_, pane_) {
+    sink_.AddOutput(capture_);
     settings_.Receiver = receiver;
     settings_.Decimator = nominalRateHz == 48000 ? 4 : 1;
     settings_.SamplingFreq = nominalRateHz;
     settings_.TxSamplingFreq = nominalRateHz;
     settings_.NilAsBackspace = false;
-    chain_ = std::make_unique<ReceiveChain>(settings_, plan_, run_, shift_, sink_, osc_, window_, status_);
+    settings_.SpeedCode = NormalisedSpeed(speedCode);
+    settings_.Mode = kModeBaudot;
+    chain_ = std::make_unique<ReceiveChain>(settings_, plan_, run_, shift_, sink_, osc_, window_);
     chain_->Initialise();
-    chain_->ApplySpeed(speedCode);
+    chain_->ApplySpeed();
     chain_->ComputeToneConstants();
-    chain_->ApplyMode(kModeBaudot);
+    chain_->ApplyMode();
   }
 
   // Capture buffers as they fill: a tail shorter than one buffer waits for the next call (or Finish).
@@ -95,12 +93,11 @@ class ChainDecoder {
   TonePlan plan_;
   RunState run_;
   ShiftState shift_;
-  MemoryTextPane pane_;
+  ReceivedText pane_;
   ByteCapture capture_;
   RxSink sink_;
   OscRing osc_;
   QuietWindow window_;
-  QuietStatus status_;
   std::unique_ptr<ReceiveChain> chain_;
   std::vector<int16_t> tail_;
 };

@@ -17,13 +17,11 @@ namespace {
 class NullWindow : public velmora::MainWindowPort {
  public:
   void PostMessage(int) override {}
-  void ProcessMessagesOnce() override {}
 };
 
 class FixedClock : public velmora::ClockPort {
  public:
   int64_t TickMs() override { return 0; }
-  void SleepMs(int) override {}
   velmora::CivilTime LocalNow() override { return {2024, 12, 31, 23, 59, 0}; }
   velmora::CivilTime UtcNow() override { return {2025, 1, 1, 0, 59, 0}; }
   int StandardBiasMinutes() override { return -60; }

@@ -29,21 +29,11 @@ CivilTime CivilFromSeconds(int64_t seconds) {
 
 }  // namespace
 
-EngineDriver::EngineDriver(const Settings& settings, ClockPort* civilTime)
+EngineDriver::EngineDriver(const Settings& settings, ClockPort* civilTime, ExchangeOptions exchangeOptions)
     : civilTime_(civilTime),
-      engine_(EnginePorts{*this, messages_, status_, *this, rx_, sent_, input_, output_, controls_},
-              settings) {
+      engine_(EnginePorts{*this, *this, *this, input_, audioInput_, output_}, settings,
+              std::move(exchangeOptions)) {
   engine_.Start();
-}
-
-void EngineDriver::ProcessMessagesOnce() {
-  // Only what is pending now: messages posted by the handlers wait for the next round, as in a message loop.
-  size_t n;
-  {
-    std::lock_guard lock(pendingLock_);
-    n = pending_.size();
-  }
-  for (int message; n > 0 && TakeMessage(message); --n) engine_.HandleMessage(message);
 }
 
 void EngineDriver::PostMessage(int message) {
@@ -84,6 +74,7 @@ void EngineDriver::Advance(int ms, bool dispatchMessages) {
     elapsed += step;
     nowMs_ += step;
     output_.AdvanceTo(static_cast<double>(nowMs_) / 1000.0);
+    audioInput_.AdvanceTo(static_cast<double>(nowMs_) / 1000.0);
     while (nowMs_ >= nextTickMs_) {
       nextTickMs_ += kTickMs;
       engine_.Timer1Tick();
@@ -108,16 +99,22 @@ bool EngineDriver::RunUntilTxOff(int64_t maxMs) {
   return ended;
 }
 
+void EngineDriver::Close() {
+  // The window's closing loop: a step every 30 ms, messages handled in between.
+  constexpr int kCloseStepMs = 30;
+  engine_.BeginShutdown();
+  while (!engine_.ShutdownStep()) RunFor(kCloseStepMs);
+}
+
 void EngineDriver::PressKey(int key, std::string_view text) {
-  Transmitter& tx = transmitter();
-  if (tx.InputKeyDown(key) == KeyVerdict::Swallow) return;
-  tx.InputBeforeChange();
+  if (engine_.InputKeyDown(key) == KeyVerdict::Swallow) return;
+  engine_.InputBeforeChange();
   if (key == kKeyBackspace) {
     const int start = input_.SelStart();
     if (input_.SelLength() > 0) {
       input_.ReplaceSelection("");
     } else if (start > 0) {
-      const std::string all = input_.Text();
+      const std::string& all = input_.Text();
       const int width =
           start >= 2 && all.compare(start - 2, 2, "\r\n") == 0 ? 2 : 1;  // CR LF is one character
       input_.SetSelection(start - width, width);
@@ -126,7 +123,7 @@ void EngineDriver::PressKey(int key, std::string_view text) {
   } else {
     input_.ReplaceSelection(text);
   }
-  tx.InputChange();
+  engine_.InputChange();
 }
 
 void EngineDriver::Type(std::string_view keys) {
@@ -209,7 +206,7 @@ bool TransmitText(const Settings& settings, std::string_view text, SampleSink& s
 bool TransmitDial(const Settings& settings, std::string_view number, SampleSink& sink) {
   EngineDriver driver(settings);
   driver.output().SetSampleSink(&sink);
-  driver.transmitter().Dial(number);
+  driver.engine().Dial(number);
   return RunToEnd(driver, TransmissionBoundMs(number.size()));
 }
 

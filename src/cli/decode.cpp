@@ -5,12 +5,14 @@
 #include <cinttypes>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "coding/rx_sink.h"
 #include "core/charset.h"
 #include "core/ports.h"
 #include "core/run_state.h"
-#include "core/text_pane.h"
+#include "core/text_model.h"
 #include "receive/receive_chain.h"
 #include "receive/wav_reader.h"
 
@@ -24,24 +26,18 @@ constexpr int kTrailingSilentBlocks = 2;
 
 // Lines kept in the pane after each block: the last complete line stays, so a received backspace can still
 // remove its line break.
-constexpr int kKeptLines = 2;
+constexpr size_t kKeptLines = 2;
 
 class NoWindow : public MainWindowPort {
  public:
   void PostMessage(int) override {}
-  void ProcessMessagesOnce() override {}
-};
-
-class NoStatus : public StatusPort {
- public:
-  void SetPanelText(int, std::string_view) override {}
 };
 
 // With --raw, the capture file's bytes go to the output.
-class RawOutput : public RxOutputs {
+class RawOutput : public RxOutput {
  public:
   RawOutput(std::FILE* out, bool enabled) : out_(out), enabled_(enabled) {}
-  void CaptureChar(uint8_t byte) override {
+  void PutRxByte(uint8_t byte) override {
     if (enabled_) std::fputc(byte, out_);
   }
 
@@ -79,18 +75,27 @@ class TextWriter {
   bool lastWasNewline_ = true;
 };
 
-// Moves what can no longer change out of the pane: the lines trimmed into the overflow text, then all but the
-// last kKeptLines lines.
-void FlushSettled(MemoryTextPane& pane, RxSink& sink, TextWriter& writer) {
-  if (!sink.RxOverflowText().empty()) {
-    writer.Write(sink.RxOverflowText());
-    sink.ClearOverflowText();
+// The received text, from which what can no longer change is taken as it settles.
+class SettlingText : public ReceivedText {
+ public:
+  // Moves what can no longer change out of the text: the lines trimmed into the overflow text, then all but
+  // the last kKeptLines lines.
+  void FlushSettled(TextWriter& writer) {
+    if (!RxOverflowText().empty()) {
+      writer.Write(RxOverflowText());
+      ClearOverflowText();
+    }
+    std::vector<size_t> breaks;  // the end of each line break
+    for (size_t at = text_.find("\r\n"); at != std::string::npos; at = text_.find("\r\n", at + 2)) {
+      breaks.push_back(at + 2);
+    }
+    const size_t lines = breaks.size() + 1;
+    if (lines <= kKeptLines) return;
+    const size_t cut = breaks[lines - kKeptLines - 1];
+    writer.Write(std::string_view(text_).substr(0, cut));
+    RemoveAtStart(static_cast<int>(cut));
   }
-  while (pane.LineCount() > kKeptLines) {
-    writer.Write(pane.LineText(0) + "\r\n");
-    pane.DeleteLine(0);
-  }
-}
+};
 
 Settings ReceiveSettings(const Options& options, int nominalHz) {
   Settings s = CommonSettings(options, nominalHz);
@@ -229,16 +234,18 @@ int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
   ShiftState shift;
   OscRing osc;
   NoWindow window;
-  NoStatus status;
-  MemoryTextPane pane;
+  SettlingText pane;
   RawOutput raw(out, options.raw);
-  RxSink sink(settings, shift, pane, raw);
+  RxSink sink(settings, shift, pane);
+  sink.AddOutput(raw);
   TextWriter writer(out, CodePageForAlphabet(options.alphabet), !options.raw);
-  ReceiveChain chain(settings, plan, run, shift, sink, osc, window, status);
+  settings.Mode = NormalisedMode(settings.Mode);
+  settings.SpeedCode = NormalisedSpeed(settings.SpeedCode);
+  ReceiveChain chain(settings, plan, run, shift, sink, osc, window);
   chain.Initialise();
-  chain.ApplySpeed(settings.SpeedCode);
+  chain.ApplySpeed();
   chain.ComputeToneConstants();
-  chain.ApplyMode(settings.Mode);
+  chain.ApplyMode();
 
   CarrierReport report(err, options.verbose);
   const double blockSeconds = ReceiveChain::kBlockSize / plan.EffectiveRate;
@@ -249,7 +256,7 @@ int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
     chain.ProcessReceiveBlock(block.data(), true);
     seconds += blockSeconds;
     report.Update(chain.Carrier(), seconds);
-    FlushSettled(pane, sink, writer);
+    pane.FlushSettled(writer);
   }
   block.fill(0);
   for (int i = 0; i < kTrailingSilentBlocks; ++i) {
@@ -257,7 +264,7 @@ int RunDecode(const Options& options, std::FILE* out, std::FILE* err) {
     seconds += blockSeconds;
     report.Update(chain.Carrier(), seconds);
   }
-  FlushSettled(pane, sink, writer);
+  pane.FlushSettled(writer);
   writer.Write(pane.Text());
   writer.Finish();
   const bool readOk = ReportDataEnd(reader, name, err);

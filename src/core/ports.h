@@ -1,5 +1,5 @@
-// The small interfaces through which the engine reaches the world outside it. The Qt program, the
-// command-line tool and the tests each implement them; the engine never knows which.
+// The small interfaces through which the engine reaches the world outside it. The window, the command-line
+// tool's driver and the tests each implement them; the engine never knows which.
 #pragma once
 
 #include <cstdint>
@@ -8,29 +8,22 @@
 
 namespace velmora {
 
-// The main thread's message loop.
+// The main thread's message queue. The engine only posts to it; the window hands each message back to
+// Engine::HandleMessage on the main thread, later. Nothing in the engine ever runs the queue itself.
 class MainWindowPort {
  public:
   virtual ~MainWindowPort() = default;
   // Posts a private message (messages.h) to the main window; never runs it at once. Any thread.
   virtual void PostMessage(int message) = 0;
-  // Lets the main thread's message loop run once (handles what is pending, then returns). Main thread only.
-  virtual void ProcessMessagesOnce() = 0;
 };
 
-// Modal message boxes with an OK button only. May be called from any thread; the implementation takes care of
-// showing the box on the user-interface thread.
+// Reports for the user (a message box with an OK button only). The engine implements it for its parts: a
+// report made on the main thread is shown through EngineEvents at once, one from another thread is queued
+// and shown on the main thread at the next message or tick.
 class MessageBoxPort {
  public:
   virtual ~MessageBoxPort() = default;
   virtual void ShowMessage(std::string_view text, std::string_view caption) = 0;
-};
-
-// The status bar panels (0..5) of the main window.
-class StatusPort {
- public:
-  virtual ~StatusPort() = default;
-  virtual void SetPanelText(int panel, std::string_view text) = 0;
 };
 
 // A calendar time, as the system reports it.
@@ -43,12 +36,11 @@ struct CivilTime {
   int second = 0;
 };
 
-// Clocks and time zone. Injectable so that tests run on virtual time.
+// Clocks and time zone. Injectable so that tests run on virtual time. Nothing here waits.
 class ClockPort {
  public:
   virtual ~ClockPort() = default;
   virtual int64_t TickMs() = 0;  // monotonic milliseconds
-  virtual void SleepMs(int milliseconds) = 0;
   virtual CivilTime LocalNow() = 0;
   virtual CivilTime UtcNow() = 0;
   virtual int

@@ -17,6 +17,26 @@ inline constexpr int kModeDtmf = 11;
 inline constexpr int kReceiverClassic = 0;
 inline constexpr int kReceiverTracking = 1;
 
+// The operating mode and the speed as types, for the engine's entries and the window's menus. Their values
+// are the stored codes (settings file, exchange), which Settings keeps as integers.
+enum class Mode { Baudot = kModeBaudot, Ascii7 = kModeAscii7, Ascii8 = kModeAscii8, Dtmf = kModeDtmf };
+enum class Speed { Baud45 = 45, Baud48 = 48, Baud50 = 50 };  // 45.45, 47.6 and 50 baud
+
+// Any code that is not one of the four modes acts as Baudot; any speed code but 48 and 50 as 45.
+inline Mode ModeOf(int code) {
+  return code == kModeAscii7 || code == kModeAscii8 || code == kModeDtmf ? static_cast<Mode>(code)
+                                                                         : Mode::Baudot;
+}
+inline int NormalisedMode(int code) {
+  return static_cast<int>(ModeOf(code));
+}
+inline Speed SpeedOf(int code) {
+  return code == 48 || code == 50 ? static_cast<Speed>(code) : Speed::Baud45;
+}
+inline int NormalisedSpeed(int code) {
+  return static_cast<int>(SpeedOf(code));
+}
+
 // Teletype alphabets (`TtyAlphabet`).
 inline constexpr int kAlphabetEnglish = 0;
 inline constexpr int kAlphabetRussian = 1;

@@ -14,10 +14,6 @@ namespace {
 
 constexpr const char* kErrorCaption = "Error";
 
-void SleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 std::string WriteErrorCaption(int errnoValue) {
   char caption[64];
   std::snprintf(caption, sizeof caption, "Write to exchange COM-port error! (%x)", errnoValue);
@@ -36,7 +32,8 @@ Exchange::Exchange(Settings& settings, RunState& run, MainWindowPort& window, Me
       options_(std::move(options)) {}
 
 Exchange::~Exchange() {
-  StopThreads(false);
+  AskThreadsToStop();
+  JoinThreads();
   CloseExchangePort();
 }
 
@@ -56,23 +53,40 @@ void Exchange::SetExchangePort(int number) {
   if (settings_.ExchangePortNumber != 0) OpenExchangePort();
 }
 
-void Exchange::SetChannel(int channel) {
+void Exchange::SetChannel(int channel, int64_t nowMs) {
   run_.ExchangeLibReady = false;
   settings_.ExCanal = channel;
-  if (channel == 0 || shutDown_) return;
-  SleepMs(kChannelPauseMs);
-  InitLibrary();
+  channelDueMs_ = channel == 0 || shutDown_ ? -1 : nowMs + kChannelPauseMs;
 }
 
-void Exchange::Shutdown() {
+void Exchange::Tick(int64_t nowMs) {
+  if (channelDueMs_ < 0 || nowMs < channelDueMs_) return;
+  channelDueMs_ = -1;
+  if (!shutDown_ && settings_.ExCanal != 0) InitLibrary();
+}
+
+void Exchange::BeginShutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  channelDueMs_ = -1;
   run_.ExchangeLibReady = false;
-  StopThreads(true);
+  AskThreadsToStop();
+}
+
+void Exchange::FinishShutdown() {
+  if (finished_) return;
+  BeginShutdown();
+  finished_ = true;
+  JoinThreads();
   CloseExchangePort();
 }
 
-void Exchange::StopThreads(bool processMessages) {
+void Exchange::Shutdown() {
+  BeginShutdown();
+  FinishShutdown();
+}
+
+void Exchange::AskThreadsToStop() {
   if (!writer_.joinable() && !reader_.joinable()) return;
   writerStopFlag_ = 1;
   readerStopFlag_ = 1;
@@ -80,14 +94,11 @@ void Exchange::StopThreads(bool processMessages) {
   readerWake_.Set();
   inbox_.StopWaiting();
   port_.Cancel();  // a write to a stalled peer or a read gives up now; the port is closed after the threads
-  if (processMessages) {
-    for (int round = 0; round < kShutdownRounds && (writerStopFlag_ != 0 || readerStopFlag_ != 0); ++round) {
-      window_.ProcessMessagesOnce();
-      SleepMs(kShutdownRoundMs);
-    }
-  }
-  // Both threads see their flag within one wait of theirs (every wait is cut short above), so the joins are
-  // short even when the rounds above ran out.
+}
+
+void Exchange::JoinThreads() {
+  // Both threads see their flag within one wait of theirs (every wait is cut short when they are asked to
+  // stop), so the joins are short.
   if (writer_.joinable()) writer_.join();
   if (reader_.joinable()) reader_.join();
 }

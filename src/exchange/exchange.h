@@ -1,8 +1,10 @@
 // The exchange with other programs: the serial exchange port with its writer and reader threads, the queue of
 // received bytes for the port, the inbox of text other programs send, the two token assemblers and the
-// exchange library. The engine owns one instance, hands it to the receive sink as its RxOutputs and to the
-// transmit pump as its ExchangeInputs, starts it at activation and shuts it down at closing. Every public
-// call is made on the main thread; the two threads are private.
+// exchange library. The engine owns one instance, registers its two outputs (library, port) with the receive
+// sink and hands it to the transmit pump as its ExchangeInputs, starts it at activation and shuts it down at
+// closing without waiting on the main thread: BeginShutdown asks the threads to stop, ThreadsStopped tells
+// when both have acknowledged, FinishShutdown joins them and closes the port. Every public call is made on
+// the main thread; the two threads are private.
 #pragma once
 
 #include <atomic>
@@ -31,15 +33,13 @@ struct ExchangeOptions {
   std::string libraryName = kExchangeLibraryName;
 };
 
-class Exchange final : public RxOutputs, public ExchangeInputs {
+class Exchange final : public ExchangeInputs {
  public:
   static constexpr int kWriterWaitMs = 2000;   // the writer wakes at least this often
   static constexpr int kWriteChunkBytes = 16;  // bytes per write under the port lock
   static constexpr int kReadChunkBytes = 64;   // bytes per read under the port lock
   static constexpr int kReaderClosedMs = 200;  // the reader's nap while the port is closed
   static constexpr int kReaderIdleMs = 50;     // and after a read that brought nothing
-  static constexpr int kShutdownRounds = 350;  // shutdown waits at most 350 x 30 ms for the threads
-  static constexpr int kShutdownRoundMs = 30;
   static constexpr int kChannelPauseMs = 100;  // pause before a changed library channel is initialised
   static constexpr int kPullWhileSendingBlocks =
       8;  // while sending, pull one symbol only below this many blocks
@@ -54,11 +54,21 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
   void Start();
   // `SetExchangePort`: port 1..15 (anything else: none), closing the port and opening it again.
   void SetExchangePort(int number);
-  // The library channel was changed (0..9): ExchangeLibReady is cleared; a channel other than 0 is
-  // initialised after a 100 ms pause.
-  void SetChannel(int channel);
-  // Closing: clears ExchangeLibReady, asks both threads to stop, waits for them (letting the main thread's
-  // messages run) at most 350 rounds of 30 ms, then closes the port. Once only; later calls do nothing.
+  // The library channel was changed (0..9) at `nowMs` (ClockPort::TickMs): ExchangeLibReady is cleared; a
+  // channel other than 0 is initialised once 100 ms have passed, by the first Tick at or after that time.
+  void SetChannel(int channel, int64_t nowMs);
+  // The timer: initialises a changed channel when its pause is over.
+  void Tick(int64_t nowMs);
+  bool ChannelChangePending() const { return channelDueMs_ >= 0; }
+
+  // Closing, in steps that never wait: BeginShutdown clears ExchangeLibReady and asks both threads to stop;
+  // ThreadsStopped is true once both have acknowledged; FinishShutdown joins them (at once when they have
+  // acknowledged: each wait of theirs is cut short) and closes the port. Each only once; later calls do
+  // nothing.
+  void BeginShutdown();
+  bool ThreadsStopped() const { return writerStopFlag_ == 0 && readerStopFlag_ == 0; }
+  void FinishShutdown();
+  // All three at once (the destructor, tools and tests without a window).
   void Shutdown();
 
   bool PortOpen() const { return portOpen_; }
@@ -66,9 +76,12 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
   size_t InboxBytes() const { return inbox_.Size(); }
   bool ThreadsRunning() const { return writer_.joinable() || reader_.joinable(); }
 
-  // RxOutputs: the raw received byte.
-  void PutToExchangeLibrary(uint8_t byte) override;
-  void PutToExchangePort(uint8_t byte) override;
+  // The raw received byte, for each of the two outputs.
+  void PutToExchangeLibrary(uint8_t byte);
+  void PutToExchangePort(uint8_t byte);
+  // The two as outputs of the received-character sink.
+  RxOutput& LibraryOutput() { return libraryOutput_; }
+  RxOutput& PortOutput() { return portOutput_; }
 
   // ExchangeInputs.
   bool LibraryReady() const override { return run_.ExchangeLibReady; }
@@ -96,7 +109,19 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
   // With portLock_ held: whether the port may be used. A port the main thread has marked closed but could not
   // close itself (its wait for the lock ran out) is closed here, by the thread that holds the lock.
   bool PortUsable();
-  void StopThreads(bool processMessages);
+  void AskThreadsToStop();
+  void JoinThreads();
+
+  struct LibraryOutputOf : RxOutput {
+    explicit LibraryOutputOf(Exchange& e) : exchange(e) {}
+    void PutRxByte(uint8_t byte) override { exchange.PutToExchangeLibrary(byte); }
+    Exchange& exchange;
+  };
+  struct PortOutputOf : RxOutput {
+    explicit PortOutputOf(Exchange& e) : exchange(e) {}
+    void PutRxByte(uint8_t byte) override { exchange.PutToExchangePort(byte); }
+    Exchange& exchange;
+  };
 
   Settings& settings_;
   RunState& run_;
@@ -118,6 +143,10 @@ class Exchange final : public RxOutputs, public ExchangeInputs {
   bool pulling_ = false;
   bool started_ = false;
   bool shutDown_ = false;
+  bool finished_ = false;
+  int64_t channelDueMs_ = -1;  // when a changed channel is to be initialised; -1 none
+  LibraryOutputOf libraryOutput_{*this};
+  PortOutputOf portOutput_{*this};
 
   std::atomic<int> writerStopFlag_{
       0};  // `WriterStopFlag`: 1 asks the writer to stop; it writes 0 as it leaves

@@ -22,10 +22,6 @@ int64_t SystemClock::TickMs() {
       .count();
 }
 
-void SystemClock::SleepMs(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 CivilTime SystemClock::LocalNow() {
   const time_t now = time(nullptr);
   struct tm t {};

@@ -14,7 +14,6 @@ namespace velmora {
 class SystemClock : public ClockPort {
  public:
   int64_t TickMs() override;
-  void SleepMs(int milliseconds) override;
   CivilTime LocalNow() override;
   CivilTime UtcNow() override;
   // Minutes to add to local standard time (daylight saving left out) to get UTC: -60 in Central Europe.

@@ -15,8 +15,6 @@ constexpr double kSampleScale = 1.0 / 32768.0;
 constexpr double kTableScale = 1.0 / kSineTableAmplitude;  // undoes the sine table's amplitude of 32000
 constexpr int kOscInterval = 61;    // one oscillogram value per 61 samples, as the FSK demodulator does
 constexpr double kOscNoKey = -0.1;  // drawn just below the zero line while no key is decided
-// With a backlog of two blocks the message loop is left alone, so that processing catches up first.
-constexpr int kWaitingBlocksForLoop = 2;
 
 // Decision thresholds: a level below a fifth of its recent peak is the tail of a tone; the second tone must
 // be within 6x (weak beyond 3x) of the first; a third tone above half the second (weak above a third) means
@@ -84,7 +82,6 @@ void DtmfDetector::ProcessSample(int16_t x, const DtmfContext& context) {
   if (++oscCounter_ == kOscInterval) {
     oscCounter_ = 0;
     context.osc.Append(key != 0 ? level_ : kOscNoKey);
-    if (context.blocksWaiting.load() < kWaitingBlocksForLoop) context.window.ProcessMessagesOnce();
   }
 }
 

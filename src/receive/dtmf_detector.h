@@ -6,13 +6,11 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "coding/rx_sink.h"
 #include "core/osc_ring.h"
-#include "core/ports.h"
 
 namespace velmora {
 
@@ -25,8 +23,6 @@ struct DtmfContext {
   const Spectrum& spectrum;  // the current block's bins, for the squelch test
   bool isSquelch;
   double squelchLevel;
-  const std::atomic<int>& blocksWaiting;
-  MainWindowPort& window;  // the message loop runs once per oscillogram value while fewer than 2 blocks wait
 };
 
 class DtmfDetector {

@@ -30,6 +30,7 @@ class FskDemodulator {
   void SetSpeed(int code, double effectiveRate);
   void SetTones(int lowerInc, int upperInc);  // the phase accumulators keep running
   void SetDataBits(int n);                    // 5, 7 or 8
+  int DataBits() const { return dataBits_; }
   // The squelch gate of the decoder: a candidate whose weaker framing evidence q has q * 6 * 2^-30 <= level
   // is dropped while the squelch is on.
   void SetSquelch(bool isSquelch, double squelchLevel);

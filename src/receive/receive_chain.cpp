@@ -8,11 +8,6 @@ namespace velmora {
 
 namespace {
 
-// Status bar panels written here: 0 the mode, 1 the speed, 4 the carrier-detect indicator.
-constexpr int kModePanel = 0;
-constexpr int kSpeedPanel = 1;
-constexpr int kDcdPanel = 4;
-
 // Below this many waiting blocks a repaint is requested after each spectrum; with a larger backlog processing
 // catches up first.
 constexpr int kRepaintBacklogLimit = 3;
@@ -23,16 +18,9 @@ double EffectiveRateOf(const Settings& settings) {
 
 }  // namespace
 
-ReceiveChain::ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink,
-                           OscRing& osc, MainWindowPort& window, StatusPort& status)
-    : settings_(settings),
-      plan_(plan),
-      run_(run),
-      shift_(shift),
-      sink_(sink),
-      osc_(osc),
-      window_(window),
-      status_(status) {}
+ReceiveChain::ReceiveChain(const Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift,
+                           RxSink& sink, OscRing& osc, MainWindowPort& window)
+    : settings_(settings), plan_(plan), run_(run), shift_(shift), sink_(sink), osc_(osc), window_(window) {}
 
 void ReceiveChain::Initialise() {
   const double rate = EffectiveRateOf(settings_);
@@ -69,29 +57,23 @@ void ReceiveChain::ConfigureTracking() {
   }
 }
 
-void ReceiveChain::ApplyMode(int code) {
+void ReceiveChain::ApplyMode() {
   run_.DrawHold = 0;
+  const int code = settings_.Mode;
   if (code == kModeAscii7 || code == kModeAscii8) {
-    settings_.Mode = code;
     demodulator_.SetDataBits(code == kModeAscii7 ? 7 : 8);
-    status_.SetPanelText(kModePanel, code == kModeAscii7 ? "ASCII-7" : "ASCII-8");
   } else if (code == kModeDtmf) {
-    settings_.Mode = code;
-    status_.SetPanelText(kModePanel, "DTMF");
-    status_.SetPanelText(kSpeedPanel, "");
     CollapseTonePlan();
   } else {
-    settings_.Mode = kModeBaudot;
     demodulator_.SetDataBits(5);
-    status_.SetPanelText(kModePanel, "Baudot");
   }
-  tracking_.SetDataBits(settings_.Mode == kModeAscii7 ? 7 : settings_.Mode == kModeAscii8 ? 8 : 5);
-  if (settings_.Mode % 2 == 0) {
+  tracking_.SetDataBits(code == kModeAscii7 ? 7 : code == kModeAscii8 ? 8 : 5);
+  if (code != kModeDtmf) {
     // Restoring the two-tone plan is a full recomputation from the current rates.
     ComputeToneConstants();
-    ApplySpeed(settings_.SpeedCode);
+    ApplySpeed();
   }
-  status_.SetPanelText(kDcdPanel, " ");
+  dcdText_ = " ";
   carrierShown_ = false;
   run_.SpectrumGeometryDirty = true;
 }
@@ -104,15 +86,13 @@ void ReceiveChain::CollapseTonePlan() {
   plan_.TxLowerInc = plan_.TxUpperInc = txMid;
 }
 
-void ReceiveChain::ApplySpeed(int code) {
+void ReceiveChain::ApplySpeed() {
   run_.DrawHold = 0;
-  if (code != 48 && code != 50) code = 45;
+  const int code = NormalisedSpeed(settings_.SpeedCode);
   demodulator_.SetSpeed(code, EffectiveRateOf(settings_));
-  settings_.SpeedCode = code;
   ConfigureTracking();
   plan_.TxBitLength1000 = TxBitLength1000For(code, settings_.TxSamplingFreq);
-  status_.SetPanelText(kSpeedPanel, code == 48 ? "47.6 Baud" : code == 50 ? "50 Baud" : "45.45 Baud");
-  status_.SetPanelText(kDcdPanel, " ");  // the demodulator's reset forgets any carrier it had
+  dcdText_ = " ";  // the demodulator's reset forgets any carrier it had
   carrierShown_ = false;
 }
 
@@ -122,9 +102,8 @@ void ReceiveChain::ComputeToneConstants() {
   ConfigureTracking();
 }
 
-void ReceiveChain::ApplySquelchThreshold(int threshold) {
-  settings_.SquelchThreshold = threshold;
-  spectrum_.ComputeSquelchLevel(threshold);
+void ReceiveChain::ApplySquelch() {
+  spectrum_.ComputeSquelchLevel(settings_.SquelchThreshold);
 }
 
 void ReceiveChain::ProcessReceiveBlock(const int16_t* samples, bool forced) {
@@ -167,8 +146,7 @@ void ReceiveChain::FeedDtmf(const int16_t* samples) {
     for (int i = 0; i < kBlockSize; ++i) dtmfNorm_.ProcessSample(samples[i], sink_, osc_);
     return;
   }
-  const DtmfContext context{
-      sink_, osc_, spectrum_, settings_.IsSquelch, spectrum_.SquelchLevel(), run_.BlocksWaiting, window_};
+  const DtmfContext context{sink_, osc_, spectrum_, settings_.IsSquelch, spectrum_.SquelchLevel()};
   for (int i = 0; i < kBlockSize; ++i) dtmf_.ProcessSample(samples[i], context);
 }
 
@@ -186,7 +164,7 @@ CarrierStatus ReceiveChain::Carrier() const {
 void ReceiveChain::ShowCarrier(bool present) {
   if (present == carrierShown_) return;
   carrierShown_ = present;
-  status_.SetPanelText(kDcdPanel, present ? "DCD" : " ");
+  dcdText_ = present ? "DCD" : " ";
 }
 
 void ReceiveChain::DecimateCaptureBuffer(const int16_t* samples, std::array<int16_t, kBlockSize>& block) {

@@ -3,12 +3,14 @@
 // decoder): the spectrum, then by mode the squelch step and the FSK receiver the `Receiver` setting chooses
 // (the tracking receiver, or the classic demodulator and decoder), or the DTMF detector the settings choose
 // (UseDtmfNormDetector). The classic demodulator runs in every FSK mode because the oscillogram shows its
-// discriminator. Capture buffers of 48000 Hz input are decimated by four first (DecimateCaptureBuffer). Main
-// thread only.
+// discriminator. Capture buffers of 48000 Hz input are decimated by four first (DecimateCaptureBuffer). The
+// chain reads the settings and never writes them: the engine stores a normalised mode, speed or squelch
+// threshold first and then calls the matching Apply. Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "coding/code_tables.h"
 #include "coding/rx_sink.h"
@@ -30,15 +32,16 @@ class ReceiveChain {
  public:
   static constexpr int kBlockSize = 2048;
 
-  ReceiveChain(Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink,
-               OscRing& osc, MainWindowPort& window, StatusPort& status);
+  ReceiveChain(const Settings& settings, TonePlan& plan, RunState& run, ShiftState& shift, RxSink& sink,
+               OscRing& osc, MainWindowPort& window);
 
-  // Start-up order: Initialise, ApplySpeed(stored code), ComputeToneConstants, ApplyMode(stored mode).
+  // Start-up order: Initialise, ApplySpeed, ComputeToneConstants, ApplyMode. Each applies what the settings
+  // hold (settings.Mode and settings.SpeedCode normalised by NormalisedMode and NormalisedSpeed).
   void Initialise();
-  void ApplyMode(int code);
-  void ApplySpeed(int code);
+  void ApplyMode();
+  void ApplySpeed();
   void ComputeToneConstants();
-  void ApplySquelchThreshold(int threshold);  // ComputeSquelchLevel and the setting
+  void ApplySquelch();  // the squelch level for settings.SquelchThreshold
 
   // One block of 2048 samples at EffectiveRate; forced = true for file blocks (always request a repaint).
   void ProcessReceiveBlock(const int16_t* samples, bool forced);
@@ -58,6 +61,9 @@ class ReceiveChain {
   // The carrier state and the measured tones and speed, for the status bar; the classic receiver measures
   // nothing (no carrier, nominal tones and speed).
   CarrierStatus Carrier() const;
+  // The carrier-detect panel's text: "DCD" while the tracking receiver holds a carrier, a single space
+  // otherwise and after every mode or speed change.
+  const std::string& DcdText() const { return dcdText_; }
 
  private:
   // Codes of the classic decoder while the tracking receiver is in use: dropped.
@@ -73,14 +79,14 @@ class ReceiveChain {
   void CollapseTonePlan();
   void FeedDtmf(const int16_t* samples);
 
-  Settings& settings_;
+  const Settings& settings_;
   TonePlan& plan_;
   RunState& run_;
   ShiftState& shift_;
   RxSink& sink_;
   OscRing& osc_;
   MainWindowPort& window_;
-  StatusPort& status_;
+  std::string dcdText_;
   Spectrum spectrum_;
   FskDemodulator demodulator_;
   DtmfDetector dtmf_;

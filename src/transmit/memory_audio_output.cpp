@@ -4,8 +4,15 @@
 
 namespace velmora {
 
+std::vector<std::string> MemoryAudioOutput::DeviceNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < deviceCount; ++i) names.push_back("Memory output " + std::to_string(i));
+  return names;
+}
+
 int MemoryAudioOutput::Open(int /*device*/, int sampleRateHz, AudioOutputClient& client) {
   if (openResult != kAudioOk) return openResult;
+  lostResult_ = kAudioOk;
   client_ = &client;
   sampleRateHz_ = sampleRateHz;
   open_ = true;
@@ -14,12 +21,9 @@ int MemoryAudioOutput::Open(int /*device*/, int sampleRateHz, AudioOutputClient&
   return kAudioOk;
 }
 
-int MemoryAudioOutput::PrepareBlock(int /*index*/, int /*capacitySamples*/) {
-  return prepareResult;
-}
-
-int MemoryAudioOutput::Write(int /*index*/, std::span<const int16_t> samples) {
-  if (!open_) return kAudioBadDeviceId;
+int MemoryAudioOutput::Write(std::span<const int16_t> samples) {
+  if (!open_) return kAudioUnknownError;
+  if (lostResult_ != kAudioOk) return lostResult_;
   if (writeResult != kAudioOk) return writeResult;
   std::vector<int16_t> held;
   if (sink_ != nullptr) {
@@ -49,8 +53,18 @@ void MemoryAudioOutput::ReportPlayed() {
 }
 
 void MemoryAudioOutput::Reset() {
-  while (!queued_.empty()) ReportPlayed();
+  for (QueuedBlock& block : queued_) {
+    if (block.held.capacity() > 0) spareBuffers_.push_back(std::move(block.held));
+  }
+  queued_.clear();
   deviceFreeAt_ = nowSeconds_;
+}
+
+void MemoryAudioOutput::Lose(int result) {
+  if (!open_ || lostResult_ != kAudioOk) return;
+  lostResult_ = result;
+  queued_.clear();
+  if (client_ != nullptr) client_->OnOutputLost(result);
 }
 
 void MemoryAudioOutput::Close() {

@@ -1,7 +1,8 @@
 // An output device that plays into memory: it keeps the samples of every written block, in order, exactly as
 // a sound card would receive them, and reports a block as played when its driver says so (PlayNext, PlayAll)
 // or when virtual time passes its end (AdvanceTo: a block of n samples plays in n / rate seconds, starting
-// when the previous one ended or when it was written, whichever is later). Used by the tests and by the
+// when the previous one ended or when it was written, whichever is later). Reset drops the blocks not yet
+// played at once, as a stream API does. Used by the tests and by the
 // command-line tool; everything runs on the caller's thread, so "played" callbacks arrive there too.
 // Given a SampleSink, it keeps no recording of its own: each block is held only until it has been played and
 // then handed to the sink, so a transmission of any length costs no more than the blocks in the device.
@@ -10,9 +11,10 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "transmit/audio_output.h"
+#include "core/audio_device.h"
 
 namespace velmora {
 
@@ -31,15 +33,18 @@ class MemoryAudioOutput : public AudioOutput {
   // What the simulated device answers; tests set these to provoke the error paths.
   int deviceCount = 1;
   int openResult = kAudioOk;
-  int prepareResult = kAudioOk;
   int writeResult = kAudioOk;
 
-  int DeviceCount() override { return deviceCount; }
+  std::vector<std::string> DeviceNames() override;
   int Open(int device, int sampleRateHz, AudioOutputClient& client) override;
-  int PrepareBlock(int index, int capacitySamples) override;
-  int Write(int index, std::span<const int16_t> samples) override;
+  int Write(std::span<const int16_t> samples) override;
+  // Drops every block not yet played, without reporting it.
   void Reset() override;
   void Close() override;
+
+  // The stream stops by itself, as a sound server that goes away: the client hears of it once, and every
+  // later Write fails with `result` until the device is opened again.
+  void Lose(int result = kAudioNoDriver);
 
   // Plays every block whose end lies at or before `seconds` of virtual time.
   void AdvanceTo(double seconds);
@@ -76,6 +81,7 @@ class MemoryAudioOutput : public AudioOutput {
 
   AudioOutputClient* client_ = nullptr;
   bool open_ = false;
+  int lostResult_ = kAudioOk;
   int sampleRateHz_ = 11025;
   int openCount_ = 0;
   int closeCount_ = 0;

@@ -19,27 +19,6 @@ constexpr int kIdleBlocksInDevice = 3;
 // character.
 constexpr int kIdleLimitFsk = 4;
 constexpr int kIdleLimitDtmf = 5;
-// CloseTxAudio waits for the device to hand back its blocks after Reset; a device that never does is given
-// up on after this many 5 ms rounds (two seconds) instead of hanging the program.
-constexpr int kCloseWaitRounds = 400;
-
-std::string OpenErrorText(int result) {
-  switch (result) {
-    case kAudioBadDeviceId:
-      return "  Specified device identifier is out of range";
-    case kAudioAllocated:
-      return "  Specified resource is already allocated";
-    case kAudioNoDriver:
-      return "  No device driver is present";
-    case kAudioNoMemory:
-      return "  Unable to allocate or lock memory";
-    case kAudioBadFormat:
-      return "  Attempted to open with an unsupported waveform-audio format\n";
-    default:
-      return " Unrecognized ERROR ";
-  }
-}
-
 // Restores DevicesOpening to its previous value when a device change is over.
 class DevicesOpeningScope {
  public:
@@ -64,11 +43,9 @@ Transmitter::Transmitter(const TransmitterPorts& ports)
       shift_(ports.shift),
       window_(ports.window),
       messages_(ports.messages),
-      clock_(ports.clock),
       input_(ports.input),
       sent_(ports.sent),
       output_(ports.output),
-      controls_(ports.controls),
       codeQueue_(ports.window),
       echoQueue_(ports.window) {
   for (OutputBlock& block : blocks_) {
@@ -83,26 +60,16 @@ bool Transmitter::OpenTxAudio() {
   fillIndex_ = retireIndex_ = 0;
   inDevice_ = 0;
   played_ = 0;
-  if (output_.DeviceCount() <= 0) {
+  outputLost_ = 0;
+  if (output_.DeviceNames().empty()) {
     messages_.ShowMessage("No sound output device", "Error");
     return false;
   }
   const int rate = DecimatorOf(settings_) == 4 ? 48000 : 11025;
   const int opened = output_.Open(settings_.OutSoundCardNumber, rate, *this);
   if (opened != kAudioOk) {
-    messages_.ShowMessage(OpenErrorText(opened), "Velmora - Output Sound Device Open Error");
+    messages_.ShowMessage(AudioErrorText(opened), "Velmora - Output Sound Device Open Error");
     return false;
-  }
-  for (int i = 0; i < kBlockCount; ++i) {
-    const int prepared = output_.PrepareBlock(i, kBlockSamples);
-    if (prepared != kAudioOk) {
-      for (int j = 0; j < i; ++j) output_.UnprepareBlock(j);
-      output_.Close();
-      char text[64];
-      std::snprintf(text, sizeof text, "Error in Prepare Output Header! (%d)", prepared);
-      messages_.ShowMessage(text, "Error");
-      return false;
-    }
   }
   outputOpen_ = true;
   return true;
@@ -110,20 +77,68 @@ bool Transmitter::OpenTxAudio() {
 
 void Transmitter::CloseTxAudio() {
   if (!outputOpen_) return;
-  output_.Reset();
-  for (int round = 0; inDevice_.load() > 0 && round < kCloseWaitRounds; ++round) clock_.SleepMs(5);
-  for (int i = 0; i < kBlockCount; ++i) output_.UnprepareBlock(i);
+  output_.Reset();  // unplayed blocks are dropped now; none is reported played after this
   output_.Close();
   outputOpen_ = false;
   fillIndex_ = retireIndex_ = 0;
   inDevice_ = 0;
   played_ = 0;
+  outputLost_ = 0;
 }
 
 void Transmitter::OnBlockPlayed() {
   --inDevice_;
   ++played_;
   if (!run_.ClosingFlag && !run_.DevicesOpening) window_.PostMessage(WM_WAVEOUT_DONE);
+}
+
+void Transmitter::OnOutputLost(int result) {
+  outputLost_ = result != kAudioOk ? result : kAudioNoDriver;
+  if (!run_.ClosingFlag) window_.PostMessage(WM_WAVEOUT_DONE);
+}
+
+void Transmitter::HandleOutputLoss() {
+  const int result = outputLost_.exchange(0);
+  if (result == 0 || !outputOpen_) return;
+  FailOutput("  Sound output device lost:" + AudioErrorText(result), nullptr);
+}
+
+void Transmitter::FailOutput(const std::string& text, const OutputBlock* unwritten) {
+  // Blocks the device reported played still reach the Sent pane; the others never played.
+  int index = retireIndex_;
+  for (int n = played_.load(); n > 0; --n, index = (index + 1) % kBlockCount) {
+    for (const char c : blocks_[index].playedText) PushSentEcho(static_cast<uint8_t>(c));
+  }
+  std::string unplayed;
+  for (int n = inDevice_.load(); n > 0; --n, index = (index + 1) % kBlockCount) {
+    unplayed += blocks_[index].playedText;
+  }
+  if (unwritten != nullptr) unplayed += unwritten->playedText;
+  output_.Close();
+  outputOpen_ = false;
+  fillIndex_ = retireIndex_ = 0;
+  inDevice_ = 0;
+  played_ = 0;
+  outputLost_ = 0;
+  messages_.ShowMessage(text, "Error");
+
+  // What was typed and never played waits for the next transmission, in front of what was queued behind it.
+  // A dial is given up (the input pane was emptied for it); idle fill and shift codes are made anew.
+  std::vector<int> waiting;
+  int entry;
+  while (codeQueue_.Pop(entry)) {
+    if (entry >= 0) waiting.push_back(entry);
+  }
+  if (!UsesDtmfVariant()) {
+    for (const char c : unplayed) PushTxCode(static_cast<unsigned char>(c));
+    for (const int e : waiting) PushTxCode(e);
+  }
+  restartAfterEnd_ = false;
+  dialNumber_.clear();
+  if (dialState_ != DialState::Idle) codeQueue_.Clear();
+  dialState_ = DialState::Idle;
+  EndTransmission(true);
+  autoStartHeld_ = true;  // the next key or TX on opens the device again, not the pump on its own
 }
 
 // ---- On and off ----
@@ -139,16 +154,17 @@ void Transmitter::TxOn() {
     return;
   }
   SetTxButton(true);
-  controls_.SetModeMenuEnabled(false);
+  modeMenuEnabled_ = false;
   {
     DevicesOpeningScope opening(run_);
-    if (!settings_.UseDuplex) capture_->CloseAudioInput();
+    if (!settings_.UseDuplex) host_->CloseAudioInput();
     if (!outputOpen_) OpenTxAudio();
   }
   if (IsFskMode() && dialState_ != DialState::Dialling) {
     PushTxCode(MarkLetters);
     PushTxCode(MarkLetters);
   }
+  for (; pendingBackspaces_ > 0; --pendingBackspaces_) PushTxCode(0x08);
   if (txState_ == TxState::Off) txState_ = TxState::Requested;
   endRequested_ = false;
   for (int i = 0; i < 8; ++i) TxPump();
@@ -195,7 +211,6 @@ void Transmitter::RequestStart() {
 
 void Transmitter::SetTxButton(bool down) {
   txButtonDown_ = down;
-  controls_.SetTxButtonDown(down);
 }
 
 void Transmitter::EndTransmission(bool dtmfVariant) {
@@ -203,10 +218,15 @@ void Transmitter::EndTransmission(bool dtmfVariant) {
   txState_ = TxState::Off;
   endRequested_ = false;
   endQueued_ = false;
-  if (dtmfVariant) {
-    dialState_ = DialState::Idle;
-    controls_.SetDialButtonEnabled(true);
+  if (dtmfVariant && dialState_ == DialState::Dialling) dialState_ = DialState::Idle;
+  if (dialState_ == DialState::Preparing && outputOpen_) {
+    // The dial command came during this transmission: its number goes out now, on the devices as they are.
+    restartAfterEnd_ = false;
+    StartDialling();
+    return;
   }
+  // Backspaces typed over sent text while this end was on its way go out in a transmission of their own.
+  if (pendingBackspaces_ > 0) restartAfterEnd_ = true;
   if (restartAfterEnd_ && outputOpen_) {
     // TX on came while this transmission ended: the next one starts now, on the devices as they are.
     restartAfterEnd_ = false;
@@ -218,20 +238,23 @@ void Transmitter::EndTransmission(bool dtmfVariant) {
   {
     DevicesOpeningScope opening(run_);
     if (!settings_.UseDuplex) CloseTxAudio();
-    if (!capture_->IsOpen()) capture_->OpenAudioInput();
+    if (!host_->AudioInputOpen()) host_->OpenAudioInput();
   }
-  controls_.SetModeMenuEnabled(true);
+  modeMenuEnabled_ = true;
+  if (dialState_ == DialState::Preparing) StartDialling();  // no device: the dial tries its own
 }
 
 // ---- TxWriter ----
 
 void Transmitter::TxWriter() {
-  if (writerRunning_ || run_.DevicesOpening || !outputOpen_ || run_.ClosingFlag) return;
+  if (writerRunning_ || run_.DevicesOpening || run_.ClosingFlag) return;
+  HandleOutputLoss();
+  if (!outputOpen_) return;
   writerRunning_ = true;
   TxPump();
-  const bool dtmfVariant = UsesDtmfVariant();
-  RetirePlayedBlocks(dtmfVariant);
-  if (!FillBlocks(dtmfVariant)) {
+  RetirePlayedBlocks(UsesDtmfVariant());
+  // Asked again: the end just retired may have started a dial, whose blocks are DTMF whatever the mode.
+  if (!FillBlocks(UsesDtmfVariant())) {
     writerRunning_ = false;
     return;
   }
@@ -365,14 +388,11 @@ int Transmitter::SynthesizeEntry(int entry, bool dtmfVariant, OutputBlock& block
 }
 
 bool Transmitter::WriteBlock(OutputBlock& block) {
-  const int written = output_.Write(fillIndex_, std::span<const int16_t>(block.samples.data(), block.count));
+  const int written = output_.Write(std::span<const int16_t>(block.samples.data(), block.count));
   if (written != kAudioOk) {
-    output_.Close();
-    outputOpen_ = false;
     char text[64];
     std::snprintf(text, sizeof text, "  Error in Out Write! (%d) %d", written, block.count);
-    messages_.ShowMessage(text, "Error");
-    controls_.TerminateApplication();
+    FailOutput(text, &block);
     return false;
   }
   ++inDevice_;

@@ -2,10 +2,11 @@
 // into TxCodeQueue, turning transmission on and off, TxWriter that synthesises queued entries into eight
 // output blocks (lead-in, phase-continuous characters with shift insertion, idle LTRS, fade-out; DTMF symbols
 // in DTMF mode and while dialling) and retires them when the device has played them, the sent echo into the
-// Sent pane, the input pane's key handling, macros, text files and the dial command. The engine
-// (app/engine.h) owns one Transmitter and routes the window messages and the timer to it; the window routes
-// its buttons and keys. Everything runs on the main thread except OnBlockPlayed, which the output device
-// calls on its own thread.
+// Sent pane, the input pane's key handling, macros, text files and the dial command. No call waits: the dial
+// during a transmission and a backspace over sent text while an end is on its way are kept and carried out
+// when that end has played. The engine (app/engine.h) owns one Transmitter and routes the window messages and
+// the timer to it; the window routes its buttons and keys through the engine. Everything runs on the main
+// thread except OnBlockPlayed and OnOutputLost, which the output device calls on its own thread.
 #pragma once
 
 #include <array>
@@ -17,12 +18,13 @@
 
 #include "coding/code_tables.h"
 #include "coding/rx_sink.h"
+#include "core/audio_device.h"
 #include "core/ports.h"
 #include "core/run_state.h"
 #include "core/settings.h"
+#include "core/text_model.h"
 #include "core/text_pane.h"
 #include "core/tone_plan.h"
-#include "transmit/audio_output.h"
 #include "transmit/exchange_inputs.h"
 #include "transmit/macros.h"
 #include "transmit/synthesis.h"
@@ -30,25 +32,16 @@
 
 namespace velmora {
 
-// The window's controls that transmission changes. The window implements it; the defaults do nothing.
-class TransmitControls {
+// What a transmission changes outside the transmitter: the sound input, which a transmission closes unless
+// the card is duplex and reopens when it ends, and the dial field. The engine implements it; the defaults
+// stand for a machine without sound input.
+class TransmitterHost {
  public:
-  virtual ~TransmitControls() = default;
-  virtual void SetTxButtonDown(bool /*down*/) {}
-  virtual void SetModeMenuEnabled(bool /*enabled*/) {}
-  virtual void SetDialButtonEnabled(bool /*enabled*/) {}
-  virtual void FocusDialFieldAtEnd() {}  // focus to the dial field, caret at its end, nothing selected
-  // A block could not be written to the output device: the application ends.
-  virtual void TerminateApplication() {}
-};
-
-// The sound input, which a transmission closes unless the card is duplex and reopens when it ends.
-class CaptureControl {
- public:
-  virtual ~CaptureControl() = default;
-  virtual bool IsOpen() const { return true; }
+  virtual ~TransmitterHost() = default;
+  virtual bool AudioInputOpen() const { return true; }
   virtual void OpenAudioInput() {}
   virtual void CloseAudioInput() {}
+  virtual void DialStarted() {}  // the digits are queued: focus to the dial field, caret at its end
 };
 
 enum class TxState { Off = 0, Requested = 1, Running = 3 };
@@ -62,17 +55,15 @@ inline constexpr int kKeyDelete = 0x2E;
 enum class KeyVerdict { Apply, Swallow };
 
 struct TransmitterPorts {
-  Settings& settings;
+  const Settings& settings;
   TonePlan& plan;
   RunState& run;
   ShiftState& shift;
   MainWindowPort& window;
   MessageBoxPort& messages;
-  ClockPort& clock;
-  TextPane& input;  // the input pane `Input`
-  TextPane& sent;   // the Sent pane
+  InputPane& input;  // the input pane `Input`
+  SentText& sent;    // the Sent pane's text
   AudioOutput& output;
-  TransmitControls& controls;
 };
 
 class Transmitter : public AudioOutputClient {
@@ -91,7 +82,7 @@ class Transmitter : public AudioOutputClient {
   void SetMacroActions(MacroActions& actions) { macros_ = &actions; }
   void SetExchangeInputs(ExchangeInputs& inputs) { exchange_ = &inputs; }
   void SetRxCharSink(RxCharSink& sink) { rxChars_ = &sink; }
-  void SetCaptureControl(CaptureControl& capture) { capture_ = &capture; }
+  void SetHost(TransmitterHost& host) { host_ = &host; }
 
   // Transmission.
   void TxOn();
@@ -106,10 +97,15 @@ class Transmitter : public AudioOutputClient {
   // tests stand in for the synthesiser and measure the text intake alone. False when the queue is empty.
   bool TakeQueuedEntry(int& entry) { return codeQueue_.Pop(entry); }
 
-  // Sound output. OpenTxAudio reports its own failures and returns whether the device is open.
+  // Sound output. OpenTxAudio reports its own failures and returns whether the device is open. CloseTxAudio
+  // drops the blocks not yet played (the device's Reset does that at once) and closes the device.
   bool OpenTxAudio();
   void CloseTxAudio();
-  void OnBlockPlayed() override;  // device thread: count the block, post WM_WAVEOUT_DONE
+  void OnBlockPlayed() override;           // device thread: count the block, post WM_WAVEOUT_DONE
+  void OnOutputLost(int result) override;  // device thread: note the loss, post WM_WAVEOUT_DONE
+  // Main thread: a loss the device reported is handled (reported once, the device closed, the unplayed text
+  // queued again for the next transmission). TxWriter calls it; the timer too, for a loss while idle.
+  void HandleOutputLoss();
 
   // Input pane events and commands.
   KeyVerdict InputKeyDown(int key);
@@ -123,6 +119,9 @@ class Transmitter : public AudioOutputClient {
   // Inserts text at the caret as SendMacro does, after expanding it. Long texts go into the pane a portion at
   // a time, so that the pane stays small; the rest waits in PendingText().
   void InsertText(std::string text);
+  // The dial command: the input pane is emptied; when no transmission is on the digits go out at once,
+  // otherwise the number is kept (DialState Preparing) and dialled as soon as the running transmission has
+  // ended by itself. Ignored while a dial is under way (the Dial button is disabled then).
   void Dial(std::string_view number);
   // The cl token and the dialler: empties the input pane, SentPointer 0, empties TxCodeQueue.
   void ClearTxBuffer();
@@ -138,6 +137,12 @@ class Transmitter : public AudioOutputClient {
   int SentPointer() const { return sentPointer_; }
   int BlocksInDevice() const { return inDevice_.load(); }
   bool OutputOpen() const { return outputOpen_; }
+  // The window's controls, as the transmission leaves them.
+  bool TxButtonDown() const { return txButtonDown_; }
+  bool ModeMenuEnabled() const { return modeMenuEnabled_; }
+  bool DialButtonEnabled() const { return dialState_ == DialState::Idle; }
+  // Backspaces over sent text typed while an end was on its way: sent by the next transmission.
+  int PendingBackspaces() const { return pendingBackspaces_; }
   const TxCodeQueue& CodeQueue() const { return codeQueue_; }
   const SentEchoQueue& EchoQueue() const { return echoQueue_; }
   std::string_view PendingText() const { return std::string_view(pendingText_).substr(pendingOffset_); }
@@ -164,6 +169,10 @@ class Transmitter : public AudioOutputClient {
   int SynthesizeEntry(int entry, bool dtmfVariant, OutputBlock& block);
   bool WriteBlock(OutputBlock& block);
   void EndTransmission(bool dtmfVariant);
+  void StartDialling();
+  // A block could not be written or the device was lost: reported once, the device closed, the text of the
+  // blocks not played queued again in front of what waits, the transmission ended.
+  void FailOutput(const std::string& text, const OutputBlock* unwritten);
   void SetTxButton(bool down);
 
   // Pump steps. They read the input pane only near SentPointer, never the whole of it.
@@ -183,19 +192,16 @@ class Transmitter : public AudioOutputClient {
   void InsertAtCaret(const std::string& text);
   void AppendAtEnd(const std::string& text, bool caretToEnd);
   void RunDeferredInsertions();
-  void WaitForPendingEnd();
 
-  Settings& settings_;
+  const Settings& settings_;
   TonePlan& plan_;
   RunState& run_;
   ShiftState& shift_;
   MainWindowPort& window_;
   MessageBoxPort& messages_;
-  ClockPort& clock_;
-  TextPane& input_;
-  TextPane& sent_;
+  InputPane& input_;
+  SentText& sent_;
   AudioOutput& output_;
-  TransmitControls& controls_;
 
   class NoRxChars : public RxCharSink {
    public:
@@ -203,11 +209,11 @@ class Transmitter : public AudioOutputClient {
   };
   ExchangeInputs noExchange_;
   NoRxChars noRxChars_;
-  CaptureControl noCapture_;
+  TransmitterHost noHost_;
   MacroActions* macros_ = nullptr;
   ExchangeInputs* exchange_ = &noExchange_;
   RxCharSink* rxChars_ = &noRxChars_;
-  CaptureControl* capture_ = &noCapture_;
+  TransmitterHost* host_ = &noHost_;
 
   TxCodeQueue codeQueue_;
   SentEchoQueue echoQueue_;
@@ -218,21 +224,24 @@ class Transmitter : public AudioOutputClient {
   int retireIndex_ = 0;
   std::atomic<int> inDevice_{0};
   std::atomic<int> played_{0};
+  std::atomic<int> outputLost_{0};  // the result code of a loss the device reported; 0 none
 
   TxState txState_ = TxState::Off;
   bool endRequested_ = false;
   bool endQueued_ = false;  // TxOff or rx has put MarkEnd in the queue and the writer has not taken it yet
   bool restartAfterEnd_ = false;  // TX on came while the end was on its way: start again once it has played
-  bool txButtonDown_ = false;     // as last set on the window's TX button
+  bool txButtonDown_ = false;     // the window's TX button
+  bool modeMenuEnabled_ = true;   // the Mode menu: disabled while a transmission is on
   int idleCount_ = 0;
   DialState dialState_ = DialState::Idle;
+  std::string dialNumber_;  // kept while a running transmission ends (DialState Preparing)
+  int pendingBackspaces_ = 0;
   int sentPointer_ = 0;
 
   bool writerRunning_ = false;
   bool pumpRunning_ = false;
   bool echoRunning_ = false;
   bool inputChanging_ = false;
-  bool dialRunning_ = false;
   // After TX off with no output device the pump does not restart the transmission by itself (it would only
   // report the same failure again); the next key, text or TX on tries again.
   bool autoStartHeld_ = false;

@@ -20,11 +20,6 @@ namespace {
 // never starves, and what other programs send beyond that waits in the exchange, whose senders wait in turn.
 constexpr size_t kPortionBytes = 4096;
 constexpr int kPaneLowWater = 1024;
-// The backspace key waits for a pending end in 10 ms rounds; a transmission that cannot end (no device
-// answers) is given up on after 30 s instead of freezing the window.
-constexpr int kEndWaitRounds = 3000;
-// The dial command waits in 30 ms rounds for a running transmission to end; same reasoning, 60 s.
-constexpr int kDialWaitRounds = 2000;
 
 // The pane holds CR LF line breaks; a lone CR or LF from a file or another program becomes one.
 std::string NormaliseLineEnds(const std::string& text) {
@@ -142,8 +137,8 @@ bool Transmitter::MoreTextMayCome() const {
 }
 
 bool Transmitter::HoldUnfinishedWord() const {
-  if (!settings_.WordMode || input_.LineCount() >= 2) return false;
-  return FindWordEnd(sentPointer_) == input_.CharCount();
+  // A line break ends the word too (CR is below space), so a pane of two lines never holds one back.
+  return settings_.WordMode && FindWordEnd(sentPointer_) == input_.CharCount();
 }
 
 int Transmitter::FindWordEnd(int from) const {
@@ -171,8 +166,7 @@ void Transmitter::TakeCharacter() {
     const int cut = sentPointer_ + (next.size() > 1 && next[1] == '\n' ? 2 : 1);
     const int caret = input_.SelStart();
     const int selLength = input_.SelLength();
-    input_.SetSelection(0, cut);
-    input_.ReplaceSelection("");
+    input_.DeleteFirstBytes(cut);
     sentPointer_ = 0;
     input_.SetSelection(std::max(0, caret - cut), selLength);
     input_.ClearColouring();
@@ -207,15 +201,9 @@ void Transmitter::SentEcho() {
   uint8_t ch;
   if (echoQueue_.Pop(ch)) {
     if (ch == 0x08 && settings_.BackspaceHandling) {
-      const int count = sent_.CharCount();
-      if (count > 0) {
-        sent_.SetSelection(count - 1, 1);
-        sent_.ReplaceSelection("");
-      }
+      sent_.DeleteLastByte();
     } else {
-      while (sent_.LineCount() > kSentPaneLines) sent_.DeleteLine(0);
-      sent_.SetSelection(sent_.CharCount(), 0);
-      sent_.ReplaceSelection(std::string(1, static_cast<char>(ch)));
+      sent_.AppendPlayed(static_cast<char>(ch));
     }
     if (settings_.ShowSentInRx) rxChars_->PutRxChar(ch);
   }
@@ -237,19 +225,17 @@ KeyVerdict Transmitter::InputKeyDown(int key) {
   if (!settings_.BackspaceHandling || (settings_.Mode == kModeBaudot && !settings_.NilAsBackspace)) {
     return KeyVerdict::Swallow;
   }
-  WaitForPendingEnd();
-  if (txState_ == TxState::Off) TxOn();
-  PushTxCode(0x08);
+  if (txState_ != TxState::Off && (endRequested_ || endQueued_ || pendingBackspaces_ > 0)) {
+    // This transmission's end is on its way: the backspace would go out behind it. It is kept and sent by a
+    // new transmission once the end has played; the pane applies the key now.
+    ++pendingBackspaces_;
+  } else {
+    if (txState_ == TxState::Off) TxOn();
+    PushTxCode(0x08);
+  }
   if (sentPointer_ > 0) --sentPointer_;
   input_.ColourSent(sentPointer_);
   return KeyVerdict::Apply;
-}
-
-void Transmitter::WaitForPendingEnd() {
-  for (int round = 0; round < kEndWaitRounds && endRequested_ && txState_ != TxState::Off; ++round) {
-    TxWriter();
-    clock_.SleepMs(10);
-  }
 }
 
 void Transmitter::InputChange() {
@@ -322,27 +308,30 @@ void Transmitter::ClearTxBuffer() {
 }
 
 void Transmitter::Dial(std::string_view number) {
-  if (dialRunning_) return;
-  dialRunning_ = true;
-  controls_.SetDialButtonEnabled(false);
+  if (dialState_ != DialState::Idle) return;
   dialState_ = DialState::Preparing;
   restartAfterEnd_ = false;  // the dial starts its own transmission
   ClearTxBuffer();
-  for (int round = 0; txState_ != TxState::Off && round < kDialWaitRounds; ++round) {
-    if (!outputOpen_) {
-      EndTransmission(false);  // no device: nothing would ever end it
-      break;
-    }
-    window_.ProcessMessagesOnce();
-    clock_.SleepMs(30);
-  }
+  dialNumber_ = std::string(number);
+  // A running transmission ends by itself once idle (its unsent text was just discarded); EndTransmission
+  // then starts the dial. Without a device nothing would ever end it: it ends now.
+  if (txState_ != TxState::Off && !outputOpen_) EndTransmission(false);
+  if (txState_ == TxState::Off && dialState_ == DialState::Preparing) StartDialling();
+}
+
+void Transmitter::StartDialling() {
   dialState_ = DialState::Dialling;
-  for (const int entry : DialQueueEntries(number)) PushTxCode(entry);
+  for (const int entry : DialQueueEntries(dialNumber_)) PushTxCode(entry);
+  dialNumber_.clear();
   PushTxCode(MarkEnd);
   endQueued_ = true;
   TxOn();
-  controls_.FocusDialFieldAtEnd();
-  dialRunning_ = false;
+  host_->DialStarted();
+  if (!outputOpen_) {
+    // No device could be opened (reported by OpenTxAudio): the dial ends here and the Dial button comes back.
+    codeQueue_.Clear();
+    EndTransmission(true);
+  }
 }
 
 }  // namespace velmora

@@ -58,7 +58,6 @@ TEST(TransmitText, StopsWhenTheSinkCanTakeNoMore) {
 class FixedCivilTime : public ClockPort {
  public:
   int64_t TickMs() override { return 0; }
-  void SleepMs(int) override {}
   CivilTime LocalNow() override { return {2031, 7, 4, 23, 30, 0}; }
   CivilTime UtcNow() override { return {2031, 7, 5, 0, 30, 0}; }
   int StandardBiasMinutes() override { return 60; }

@@ -27,10 +27,10 @@ TEST(Engine, DispatchesItsMessagesAndIgnoresTheReservedOnes) {
   // Other programs switch the transmitter on and off by message.
   engine.HandleMessage(WM_TX_ON);
   EXPECT_NE(engine.transmitter().State(), TxState::Off);
-  EXPECT_TRUE(driver.controls().txButtonDown);
+  EXPECT_TRUE(driver.engine().Status().txButtonDown);
   driver.RunFor(300);
   engine.HandleMessage(WM_TX_OFF);
-  EXPECT_FALSE(driver.controls().txButtonDown);
+  EXPECT_FALSE(driver.engine().Status().txButtonDown);
   ASSERT_TRUE(driver.RunUntilTxOff(5000));
 }
 

@@ -24,27 +24,22 @@
 
 #include "app/engine.h"
 #include "app/engine_driver.h"
-#include "app/engine_exchange.h"
 #include "core/messages.h"
 
 namespace velmora::test {
 
-class IntakeLoop : public MainWindowPort, public ClockPort {
+class IntakeLoop : public MainWindowPort, public ClockPort, public EngineEvents {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // An engine with the exchange set up as `settings` and `options` say, started as at activation.
+  // An engine with the exchange set up as `settings` and `options` say, activated.
   IntakeLoop(const Settings& settings, const ExchangeOptions& options)
-      : engine_(EnginePorts{*this, messages_, status_, *this, rx_, sent_, input_, output_, controls_},
-                settings),
-        station_(engine_, *this, messages_, options) {
-    engine_.Start();
-    station_.Start();
+      : engine_(EnginePorts{*this, *this, *this, input_, audioInput_, output_}, settings, options) {
+    engine_.Activate();
   }
-  ~IntakeLoop() override { station_.Shutdown(); }
 
   Engine& engine() { return engine_; }
-  Exchange& exchange() { return station_.exchange(); }
+  Exchange& exchange() { return engine_.exchange(); }
   RecordingMessages& messages() { return messages_; }
 
   // Runs until `bytes` characters have left the code queue or `timeoutMs` of real time have passed; true when
@@ -81,23 +76,15 @@ class IntakeLoop : public MainWindowPort, public ClockPort {
     }
     postedChanged_.notify_one();
   }
-  void ProcessMessagesOnce() override {
-    std::deque<int> posted;
-    {
-      std::lock_guard lock(mutex_);
-      posted.swap(posted_);
-    }
-    for (const int message : posted) {
-      if (message != WM_WAVEOUT_DONE) engine_.HandleMessage(message);
-    }
+
+  // EngineEvents.
+  void ShowMessage(std::string_view text, std::string_view caption) override {
+    messages_.shown.push_back({std::string(text), std::string(caption)});
   }
 
   // ClockPort: real time.
   int64_t TickMs() override {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-  }
-  void SleepMs(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
   CivilTime LocalNow() override { return {}; }
   CivilTime UtcNow() override { return {}; }
@@ -149,14 +136,10 @@ class IntakeLoop : public MainWindowPort, public ClockPort {
   }
 
   RecordingMessages messages_;
-  RecordingStatus status_;
-  RecordingControls controls_;
-  MemoryTextPane rx_;
-  MemoryTextPane sent_;
   MemoryTextPane input_;
+  MemoryAudioInput audioInput_;
   MemoryAudioOutput output_;
   Engine engine_;
-  EngineExchange station_;
 
   std::mutex mutex_;
   std::condition_variable postedChanged_;

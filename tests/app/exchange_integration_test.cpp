@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "app/engine_driver.h"
-#include "app/engine_exchange.h"
 #include "engine_driver_support.h"
 #include "support/fd_probe.h"
 
@@ -36,34 +35,6 @@ constexpr int kPort = 3;  // COM3, mapped to the pseudo-terminal
 
 using test::ThreadCount;
 
-// The exchange posts from its reader thread; the driver's queue belongs to the main thread. This window port
-// takes posts from any thread and hands them to the driver when the main thread lets messages run.
-class ThreadSafeWindow : public MainWindowPort {
- public:
-  explicit ThreadSafeWindow(EngineDriver& driver) : driver_(driver) {}
-  void PostMessage(int message) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    posted_.push_back(message);
-  }
-  void ProcessMessagesOnce() override {
-    Deliver();
-    driver_.ProcessMessagesOnce();
-  }
-  void Deliver() {
-    std::deque<int> posted;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      posted.swap(posted_);
-    }
-    for (const int message : posted) driver_.PostMessage(message);
-  }
-
- private:
-  EngineDriver& driver_;
-  std::mutex mutex_;
-  std::deque<int> posted_;
-};
-
 class ExchangeIntegration : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -74,7 +45,7 @@ class ExchangeIntegration : public ::testing::Test {
   static void TearDownTestSuite() { std::filesystem::remove_all(runtimeDir_); }
 
   void TearDown() override {
-    station_.reset();
+    driver_.reset();
     if (master_ >= 0) close(master_);
     if (client_ >= 0) close(client_);
   }
@@ -98,12 +69,11 @@ class ExchangeIntegration : public ::testing::Test {
       options.portDevices[kPort] = name;
     }
     settings.ExCanal = channel;
-    driver_ = std::make_unique<EngineDriver>(settings);
-    window_ = std::make_unique<ThreadSafeWindow>(*driver_);
-    station_ = std::make_unique<EngineExchange>(driver_->engine(), *window_, driver_->messages(), options);
-    station_->Start();
+    // The exchange's threads post straight to the driver's queue, which takes posts from any thread.
+    driver_ = std::make_unique<EngineDriver>(settings, nullptr, options);
+    driver_->engine().Activate();
     if (withPort) {
-      ASSERT_TRUE(station_->exchange().PortOpen());
+      ASSERT_TRUE(driver_->engine().exchange().PortOpen());
     }
   }
 
@@ -120,7 +90,6 @@ class ExchangeIntegration : public ::testing::Test {
   bool Await(const std::function<bool()>& done, int realMs = 5000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(realMs);
     while (Clock::now() < deadline) {
-      window_->Deliver();
       driver_->RunFor(EngineDriver::kStepMs);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(EngineDriver::kStepMs));
@@ -154,8 +123,6 @@ class ExchangeIntegration : public ::testing::Test {
 
   static inline std::string runtimeDir_;
   std::unique_ptr<EngineDriver> driver_;
-  std::unique_ptr<ThreadSafeWindow> window_;
-  std::unique_ptr<EngineExchange> station_;
   int master_ = -1;
   int client_ = -1;
 };
@@ -226,21 +193,22 @@ TEST_F(ExchangeIntegration, ShutdownStopsEveryThreadQuicklyAndOnlyOnce) {
   ASSERT_NE(driver_->transmitter().State(), TxState::Off);
 
   const auto start = Clock::now();
-  station_->Shutdown();
+  driver_->Close();
   const auto elapsed = Clock::now() - start;
   RecordProperty("shutdown_ms",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
   EXPECT_LT(elapsed, std::chrono::seconds(1));
   EXPECT_TRUE(driver_->engine().run().ClosingFlag);
-  EXPECT_FALSE(station_->exchange().ThreadsRunning());
-  EXPECT_FALSE(station_->exchange().PortOpen());
+  EXPECT_TRUE(driver_->engine().Closed());
+  EXPECT_FALSE(driver_->engine().exchange().ThreadsRunning());
+  EXPECT_FALSE(driver_->engine().exchange().PortOpen());
   EXPECT_FALSE(driver_->output().IsOpen());
   EXPECT_EQ(ThreadCount(), before);
 
   // Received characters after closing no longer reach the port; a second shutdown does nothing.
   Receive("LATE");
   EXPECT_EQ(ReadBytes(master_, 1, 300), "");
-  station_->Shutdown();
+  driver_->Close();
   EXPECT_EQ(driver_->output().CloseCount(), 1);
 }
 

@@ -3,50 +3,80 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
 
-class RecordingOutputs : public RxOutputs {
+class StringOutput : public RxOutput {
  public:
-  void PutToExchangeLibrary(uint8_t byte) override { library += static_cast<char>(byte); }
-  void PutToExchangePort(uint8_t byte) override { port += static_cast<char>(byte); }
-  void CaptureChar(uint8_t byte) override { capture += static_cast<char>(byte); }
-  std::string library, port, capture;
+  StringOutput(std::string name, std::vector<std::string>* order) : name_(std::move(name)), order_(order) {}
+  void PutRxByte(uint8_t byte) override {
+    bytes += static_cast<char>(byte);
+    if (order_ != nullptr) order_->push_back(name_);
+  }
+  std::string bytes;
+
+ private:
+  std::string name_;
+  std::vector<std::string>* order_;
 };
 
-// A pane that, like a rich-text control, scrolls to the caret whenever text is inserted: the sink must put a
-// scrolled-up view back.
-class CaretFollowingPane : public MemoryTextPane {
+// A view that mirrors the received text from its change events alone, as the window's pane does.
+class MirrorView : public TextListener {
  public:
-  using MemoryTextPane::MemoryTextPane;
-  void ReplaceSelection(std::string_view text) override {
-    MemoryTextPane::ReplaceSelection(text);
-    ScrollCaretIntoView();
+  void OnTextChanged(const TextChange& change) override {
+    switch (change.kind) {
+      case TextChange::Kind::Appended:
+        text.append(change.bytes);
+        break;
+      case TextChange::Kind::RemovedAtEnd:
+        text.resize(text.size() - change.count);
+        break;
+      case TextChange::Kind::RemovedAtStart:
+        text.erase(0, change.count);
+        removedAtStart.push_back(change.count);
+        break;
+      case TextChange::Kind::Cleared:
+        text.clear();
+        break;
+    }
   }
+  std::string text;
+  std::vector<int> removedAtStart;
 };
 
 class RxSinkTest : public testing::Test {
  protected:
+  RxSinkTest() {
+    text.SetListener(&view);
+    sink.AddOutput(library);
+    sink.AddOutput(port);
+    sink.AddOutput(capture);
+  }
   void Feed(std::string_view bytes) {
     for (const char c : bytes) sink.PutRxChar(static_cast<uint8_t>(c));
   }
-  // A pane holding `lines` lines "line NNN" padded to 98 bytes, each followed by CR LF (100 bytes a line).
+  // `lines` lines "line NNN" padded to 98 bytes, each followed by CR LF (100 bytes a line).
   static std::string NumberedLines(int lines) {
-    std::string text;
+    std::string out;
     for (int i = 0; i < lines; ++i) {
       std::string line = "line " + std::to_string(1000 + i).substr(1);
       line.resize(98, '.');
-      text += line + "\r\n";
+      out += line + "\r\n";
     }
-    return text;
+    return out;
   }
 
   Settings settings;
   ShiftState shift;
-  CaretFollowingPane pane{10};
-  RecordingOutputs outputs;
-  RxSink sink{settings, shift, pane, outputs};
+  ReceivedText text;
+  MirrorView view;
+  std::vector<std::string> order;
+  StringOutput library{"library", &order};
+  StringOutput port{"port", &order};
+  StringOutput capture{"capture", &order};
+  RxSink sink{settings, shift, text};
 };
 
 TEST_F(RxSinkTest, LineEndsAreNormalisedToOneCrLf) {
@@ -60,21 +90,31 @@ TEST_F(RxSinkTest, LineEndsAreNormalisedToOneCrLf) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.received)));
-    MemoryTextPane freshPane;
-    RxSink freshSink(settings, shift, freshPane, outputs);
+    ReceivedText fresh;
+    RxSink freshSink(settings, shift, fresh);
     for (const char* p = c.received; *p; ++p) freshSink.PutRxChar(static_cast<uint8_t>(*p));
-    EXPECT_EQ(freshPane.Text(), c.shown);
+    EXPECT_EQ(fresh.Text(), c.shown);
   }
 }
 
-TEST_F(RxSinkTest, OutputsAndCaptureGetRawBytesAndZeroIsIgnoredEverywhere) {
+TEST_F(RxSinkTest, EveryOutputGetsTheRawBytesInTheOrderItWasAddedAndZeroIsIgnoredEverywhere) {
   Feed(std::string("a\r\0\rb\x08\n", 7));
   const std::string raw = "a\r\rb\x08\n";
-  EXPECT_EQ(outputs.library, raw);
-  EXPECT_EQ(outputs.port, raw);
-  EXPECT_EQ(outputs.capture, raw);
+  EXPECT_EQ(library.bytes, raw);
+  EXPECT_EQ(port.bytes, raw);
+  EXPECT_EQ(capture.bytes, raw);
+  ASSERT_EQ(order.size(), 3 * raw.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+            (std::vector<std::string>{"library", "port", "capture"}));
   // The zero byte did not clear the line-end flags: the second CR added no line.
-  EXPECT_EQ(pane.Text(), "a\r\n\r\n");
+  EXPECT_EQ(text.Text(), "a\r\n\r\n");
+
+  // An output removed gets nothing more; one added twice gets each byte once.
+  sink.RemoveOutput(port);
+  sink.AddOutput(library);
+  Feed("z");
+  EXPECT_EQ(port.bytes, raw);
+  EXPECT_EQ(library.bytes, raw + "z");
 }
 
 TEST_F(RxSinkTest, BackspaceHandling) {
@@ -94,89 +134,62 @@ TEST_F(RxSinkTest, BackspaceHandling) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     settings.BackspaceHandling = c.handling;
-    MemoryTextPane freshPane;
-    RxSink freshSink(settings, shift, freshPane, outputs);
+    ReceivedText fresh;
+    MirrorView mirror;
+    fresh.SetListener(&mirror);
+    RxSink freshSink(settings, shift, fresh);
     for (const char ch : c.received) freshSink.PutRxChar(static_cast<uint8_t>(ch));
-    EXPECT_EQ(freshPane.Text(), c.shown);
+    EXPECT_EQ(fresh.Text(), c.shown);
+    EXPECT_EQ(mirror.text, c.shown);
   }
 }
 
 TEST_F(RxSinkTest, BaudotCodesGoThroughTheTablesAndAsciiCodesPassTheLowByte) {
   for (int code : {kCodeFigs, 1, 4, 1, kCodeLtrs, 0}) sink.PutRxCode(code);
-  EXPECT_EQ(pane.Text(), "3 ");  // the NIL deleted the E
-  EXPECT_EQ(outputs.capture, "3 E\x08");
+  EXPECT_EQ(text.Text(), "3 ");  // the NIL deleted the E
+  EXPECT_EQ(capture.bytes, "3 E\x08");
   settings.Mode = kModeAscii8;
   sink.PutRxCode(0x1C4);
   settings.Mode = kModeAscii7;
   sink.PutRxCode('Z');
-  EXPECT_EQ(pane.Text(), "3 \xC4Z");
+  EXPECT_EQ(text.Text(), "3 \xC4Z");
 }
 
-TEST_F(RxSinkTest, ScrolledUpViewStaysAndBottomViewFollows) {
-  pane.SetText(NumberedLines(50));
-  pane.SetFirstVisibleLine(5);
-  Feed("new\nlines\n");
-  EXPECT_EQ(pane.FirstVisibleLine(), 5);
-
-  pane.SetFirstVisibleLine(pane.LineCount() - 10);
-  Feed("more\nlines\nhere\n");
-  EXPECT_EQ(pane.FirstVisibleLine(), pane.LineCount() - 10);
-  EXPECT_EQ(pane.SelStart(), pane.CharCount());
-}
-
-TEST_F(RxSinkTest, UserSelectionSurvivesArrivingText) {
-  pane.SetText(NumberedLines(20));
-  pane.SetSelection(3, 4);
-  Feed("abc\n");
-  EXPECT_EQ(pane.SelStart(), 3);
-  EXPECT_EQ(pane.SelLength(), 4);
-
-  pane.SetSelection(7, 0);  // a caret placed inside the text
-  Feed("d");
-  EXPECT_EQ(pane.SelStart(), 7);
-}
-
-TEST_F(RxSinkTest, CaretAtTheEndFollowsTextUnlessTheMouseIsDown) {
-  pane.SetText("abc");
-  Feed("d");
-  EXPECT_EQ(pane.SelStart(), 4);
-  sink.SetRxSelecting(true);
-  Feed("e");
-  EXPECT_EQ(pane.SelStart(), 4);
-  EXPECT_EQ(pane.Text(), "abcde");
-}
-
-TEST_F(RxSinkTest, TrimmingMovesWholeLinesInOrderIntoTheOverflowText) {
+TEST_F(RxSinkTest, TrimmingMovesWholeLinesInOrderIntoTheOverflowTextAndTellsTheView) {
   const std::string original = NumberedLines(250);
   ASSERT_EQ(original.size(), 25000u);
-  pane.SetText(original);
-  pane.SetFirstVisibleLine(100);
-  pane.SetSelection(10003, 5);  // "e 100" of the line numbered 100
+  text.AppendShown(original);
 
-  Feed("a");  // the pane held 25000: not yet above the limit
-  EXPECT_EQ(pane.CharCount(), 25001);
-  EXPECT_TRUE(sink.RxOverflowText().empty());
+  Feed("a");  // the text held 25000: not yet above the limit
+  EXPECT_EQ(text.CharCount(), 25001);
+  EXPECT_TRUE(text.RxOverflowText().empty());
 
   Feed("b");
-  EXPECT_LE(pane.CharCount() - 1, RxSink::kTrimTo);
-  EXPECT_GT(pane.CharCount() - 1 + 100, RxSink::kTrimTo);  // no more than needed was removed
-  EXPECT_EQ(sink.RxOverflowText() + pane.Text(), original + "ab");
-  EXPECT_EQ(sink.RxOverflowText().substr(0, 10), "line 000..");
-  const int removedLines = static_cast<int>(sink.RxOverflowText().size()) / 100;
-  EXPECT_EQ(pane.FirstVisibleLine(), 100 - removedLines);
-  EXPECT_EQ(pane.Text().substr(pane.SelStart(), pane.SelLength()), original.substr(10003, 5));
+  EXPECT_LE(text.CharCount() - 1, ReceivedText::kTrimTo);
+  EXPECT_GT(text.CharCount() - 1 + 100, ReceivedText::kTrimTo);  // no more than needed was removed
+  EXPECT_EQ(text.RxOverflowText() + text.Text(), original + "ab");
+  EXPECT_EQ(text.RxOverflowText().substr(0, 10), "line 000..");
+  // One change for the whole trim, of the bytes that went: a view moves its selection and scroll by it.
+  EXPECT_EQ(view.removedAtStart, std::vector<int>{static_cast<int>(text.RxOverflowText().size())});
+  EXPECT_EQ(view.text, text.Text());
 
-  sink.ClearOverflowText();
-  EXPECT_TRUE(sink.RxOverflowText().empty());
+  // Save Buffer writes the overflow first; "~~tmpbuf.txt" gets the text alone, its last line ended.
+  EXPECT_EQ(text.SaveBufferBytes(), original + "ab");
+  EXPECT_EQ(text.TmpBufBytes(), text.Text() + "\r\n");
+  text.ClearOverflowText();
+  EXPECT_TRUE(text.RxOverflowText().empty());
+  text.Clear();
+  EXPECT_EQ(view.text, "");
+  EXPECT_EQ(text.SaveBufferBytes(), "");
+  EXPECT_EQ(text.TmpBufBytes(), "");
 }
 
-TEST_F(RxSinkTest, SelectionInsideTrimmedLinesCollapsesToTheStart) {
-  pane.SetText(NumberedLines(251));
-  pane.SetSelection(50, 20);
-  Feed("x");
-  EXPECT_EQ(pane.SelStart(), 0);
-  EXPECT_EQ(pane.SelLength(), 0);
-  EXPECT_LE(pane.CharCount(), RxSink::kTrimTo + 1);
+TEST_F(RxSinkTest, ALineLongerThanTheLimitIsTrimmedWhole) {
+  text.AppendShown(std::string(25001, 'x'));
+  Feed("y");
+  EXPECT_EQ(text.Text(), "y");
+  EXPECT_EQ(text.RxOverflowText(), std::string(25001, 'x') + "\r\n");
+  EXPECT_EQ(view.text, "y");
 }
 
 }  // namespace

@@ -26,19 +26,16 @@ class FakeWindow : public MainWindowPort {
     std::lock_guard lock(mutex_);
     posted_.push_back(message);
   }
-  void ProcessMessagesOnce() override { ++processed_; }
   int CountPosted(int message) const {
     std::lock_guard lock(mutex_);
     int n = 0;
     for (int m : posted_) n += m == message;
     return n;
   }
-  int Processed() const { return processed_; }
 
  private:
   mutable std::mutex mutex_;
   std::vector<int> posted_;
-  std::atomic<int> processed_{0};
 };
 
 class FakeMessages : public MessageBoxPort {
@@ -60,7 +57,6 @@ class FakeMessages : public MessageBoxPort {
 class FixedClock : public ClockPort {
  public:
   int64_t TickMs() override { return 0; }
-  void SleepMs(int) override {}
   CivilTime LocalNow() override { return {2024, 3, 9, 14, 5, 0}; }
   CivilTime UtcNow() override { return {2024, 3, 9, 13, 5, 0}; }
   int StandardBiasMinutes() override { return -60; }

@@ -107,11 +107,23 @@ class ExchangeLibraryTest : public ::testing::Test {
   testing::RecordingActions actions_;
 };
 
+// A channel change as the engine makes it: the channel is set at once and initialised by the first timer
+// tick at least 100 ms later; nothing waits in between.
+void ChangeChannel(Exchange& exchange, int channel) {
+  constexpr int64_t kNowMs = 5000;
+  exchange.SetChannel(channel, kNowMs);
+  EXPECT_FALSE(exchange.LibraryReady()) << "at once";
+  exchange.Tick(kNowMs + Exchange::kChannelPauseMs - 1);
+  EXPECT_FALSE(exchange.LibraryReady()) << "before the pause is over";
+  exchange.Tick(kNowMs + Exchange::kChannelPauseMs);
+  EXPECT_FALSE(exchange.ChannelChangePending());
+}
+
 TEST_F(ExchangeLibraryTest, LoadsByNameAndInitialisesEveryChannel) {
   auto exchange = Make(1);  // found beside the test program
   EXPECT_TRUE(exchange->LibraryReady());
   for (int channel = 2; channel <= 9; ++channel) {
-    exchange->SetChannel(channel);
+    ChangeChannel(*exchange, channel);
     EXPECT_TRUE(exchange->LibraryReady()) << channel;
     EXPECT_EQ(settings_.ExCanal, channel);
     struct stat st {};
@@ -122,7 +134,7 @@ TEST_F(ExchangeLibraryTest, LoadsByNameAndInitialisesEveryChannel) {
   ASSERT_EQ(stat((runtimeDir_ + "/velmora").c_str(), &dir), 0);
   EXPECT_EQ(dir.st_mode & 0777, 0700u);
 
-  exchange->SetChannel(0);  // none: not ready, and nothing goes to the library
+  ChangeChannel(*exchange, 0);  // none: not ready, and nothing goes to the library
   EXPECT_FALSE(exchange->LibraryReady());
   EXPECT_FALSE(exchange->PullLibrarySymbol());
   EXPECT_TRUE(messages_.Shown().empty());
@@ -280,7 +292,7 @@ TEST_F(ExchangeLibraryTest, AChannelHeldByALiveListenerIsRefusedAndItsSocketKept
   EXPECT_EQ(poll(&waiting, 1, 3000), 1);  // the probe reached the other program
 
   close(other);  // its socket stays behind, stale
-  exchange->SetChannel(6);
+  ChangeChannel(*exchange, 6);
   ASSERT_TRUE(exchange->LibraryReady());
   const int client = Connect(6);
   ASSERT_GE(client, 0);
@@ -327,7 +339,7 @@ TEST_F(ExchangeLibraryTest, LoadsByPathAndRefusesChannelsOutsideOneToNine) {
   options.libraryName = VELMORA_QUENBYEX_PATH;
   auto exchange = Make(9, options);
   EXPECT_TRUE(exchange->LibraryReady());
-  exchange->SetChannel(10);
+  ChangeChannel(*exchange, 10);
   EXPECT_FALSE(exchange->LibraryReady());
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].first, "QUENBYEX.DLL initialization error!");

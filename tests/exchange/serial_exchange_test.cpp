@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "app/report_queue.h"
 #include "core/messages.h"
 #include "exchange/exchange.h"
 #include "exchange_fakes.h"
@@ -240,39 +241,39 @@ TEST_F(SerialExchange, ShutdownIsQuickWhenIdleAndLeavesNoThread) {
   }
 }
 
-// A message box a port thread shows is shown on the main thread, so the thread waits until the main thread's
-// message loop runs. Shutdown runs that loop while it waits for the threads, or the two would wait for each
-// other.
-class MessagesShownByTheLoop : public MessageBoxPort {
+// A report a port thread makes is shown on the main thread. The engine's report queue takes it without
+// making the thread wait, so shutdown (which waits for the threads) and the report never wait for each other,
+// and the report reaches the window on the main thread at the next delivery.
+class MainThreadBoxes : public EngineEvents {
  public:
-  explicit MessagesShownByTheLoop(testing::FakeWindow& window) : window_(window) {}
-  void ShowMessage(std::string_view, std::string_view) override {
-    const int before = window_.Processed();
-    entered_ = true;
-    shownByTheLoop_ = WaitUntil([&] { return window_.Processed() > before; }, 20000);
+  void ShowMessage(std::string_view text, std::string_view caption) override {
+    shown.emplace_back(std::string(text), std::string(caption));
+    threads.push_back(std::this_thread::get_id());
   }
-  bool Entered() const { return entered_; }
-  bool ShownByTheLoop() const { return shownByTheLoop_; }
-
- private:
-  testing::FakeWindow& window_;
-  std::atomic<bool> entered_{false};
-  std::atomic<bool> shownByTheLoop_{false};
+  std::vector<std::pair<std::string, std::string>> shown;
+  std::vector<std::thread::id> threads;
 };
 
-TEST_F(SerialExchange, ShutdownRunsTheMessageLoopWhileAThreadWaitsForIt) {
-  MessagesShownByTheLoop boxes(window_);
-  Exchange exchange(settings_, run_, window_, boxes, actions_, options_);
+TEST_F(SerialExchange, AReportFromAPortThreadNeverHoldsUpShutdownAndIsShownOnTheMainThread) {
+  MainThreadBoxes boxes;
+  ReportQueue reports(&boxes);
+  Exchange exchange(settings_, run_, window_, reports, actions_, options_);
   exchange.SetExchangePort(kPort);
   exchange.Start();
-  CloseMaster();  // a write fails: the writer shows its message box
+  CloseMaster();  // a write fails: the writer reports it
   close(slave_);
   slave_ = -1;
   exchange.PutToExchangePort('a');
-  ASSERT_TRUE(WaitUntil([&] { return boxes.Entered(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return reports.Queued() == 1; }, 5000));
+  EXPECT_TRUE(boxes.shown.empty());  // not shown from the writer's thread
+  const auto start = std::chrono::steady_clock::now();
   exchange.Shutdown();
-  EXPECT_TRUE(boxes.ShownByTheLoop());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_FALSE(exchange.ThreadsRunning());
+  reports.Deliver();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].second.rfind("Write to exchange COM-port error!", 0), 0u);
+  EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
 }
 
 TEST_F(SerialExchange, GarbageFromThePeerIsHarmless) {

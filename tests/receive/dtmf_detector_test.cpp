@@ -49,13 +49,6 @@ class RecordingSink : public RxCharSink {
   int currentSample = 0;
 };
 
-class CountingWindow : public MainWindowPort {
- public:
-  void PostMessage(int) override {}
-  void ProcessMessagesOnce() override { ++loopRuns; }
-  int loopRuns = 0;
-};
-
 // The detector as the receive chain drives it: each block's spectrum first (for the squelch test), then the
 // block's samples one by one.
 struct Harness {
@@ -64,9 +57,7 @@ struct Harness {
     detector.Initialise(kRate);
   }
 
-  DtmfContext Context() {
-    return DtmfContext{sink, osc, spectrum, isSquelch, spectrum.SquelchLevel(), blocksWaiting, window};
-  }
+  DtmfContext Context() { return DtmfContext{sink, osc, spectrum, isSquelch, spectrum.SquelchLevel()}; }
 
   // Pads the signal with silence to whole blocks; returns everything reported so far.
   std::string Run(std::vector<int16_t> signal) {
@@ -86,8 +77,6 @@ struct Harness {
   OscRing osc;
   Spectrum spectrum;
   bool isSquelch;
-  std::atomic<int> blocksWaiting{0};
-  CountingWindow window;
   DtmfDetector detector;
 };
 
@@ -209,13 +198,8 @@ TEST(DtmfDetectorTest, OscillogramEvery61Samples) {
   EXPECT_EQ(h.osc.OscWriteIndex, 11);
   EXPECT_TRUE(h.osc.OscNewData);
   for (int i = 1; i <= 11; ++i) EXPECT_EQ(h.osc.Values[i], -0.1) << i;
-  EXPECT_EQ(h.window.loopRuns, 11);
-
-  // With two blocks waiting the message loop is left alone.
-  h.blocksWaiting = 2;
   for (int i = 0; i < 61 * 3; ++i) h.detector.ProcessSample(0, context);
   EXPECT_EQ(h.osc.OscWriteIndex, 14);
-  EXPECT_EQ(h.window.loopRuns, 11);
 
   // During a key the value is the current level, about half the tone amplitude. (No spectrum is computed
   // here, so the squelch test is off.)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/text_pane.h"
+#include "core/text_model.h"
 #include "receive/fsk_test_signal.h"
 
 namespace velmora {
@@ -20,14 +20,7 @@ namespace {
 class RecordingWindow : public MainWindowPort {
  public:
   void PostMessage(int message) override { posted.push_back(message); }
-  void ProcessMessagesOnce() override {}
   std::vector<int> posted;
-};
-
-class RecordingStatus : public StatusPort {
- public:
-  void SetPanelText(int panel, std::string_view text) override { panels[panel] = std::string(text); }
-  std::map<int, std::string> panels;
 };
 
 // Everything the chain is wired to, owned the way the application owns it.
@@ -37,9 +30,19 @@ class ChainFixture : public ::testing::Test {
     settings.SamplingFreq = settings.TxSamplingFreq = samplingFreq;
     settings.Decimator = decimator;
     chain.Initialise();
-    chain.ApplySpeed(settings.SpeedCode);
+    chain.ApplySpeed();
     chain.ComputeToneConstants();
-    chain.ApplyMode(settings.Mode);
+    chain.ApplyMode();
+  }
+
+  // As the engine's entries do: the normalised code into the settings, then the chain follows.
+  void SetMode(int code) {
+    settings.Mode = NormalisedMode(code);
+    chain.ApplyMode();
+  }
+  void SetSpeed(int code) {
+    settings.SpeedCode = NormalisedSpeed(code);
+    chain.ApplySpeed();
   }
 
   // Feeds samples in blocks of 2048 (the last one padded with silence), then two silent blocks.
@@ -54,11 +57,9 @@ class ChainFixture : public ::testing::Test {
   ShiftState shift;
   OscRing osc;
   RecordingWindow window;
-  RecordingStatus status;
-  MemoryTextPane pane;
-  RxOutputs outputs;
-  RxSink sink{settings, shift, pane, outputs};
-  ReceiveChain chain{settings, plan, run, shift, sink, osc, window, status};
+  ReceivedText pane;
+  RxSink sink{settings, shift, pane};
+  ReceiveChain chain{settings, plan, run, shift, sink, osc, window};
 };
 
 TEST_F(ChainFixture, TonePlanAtTheNominalRates) {
@@ -93,7 +94,7 @@ TEST_F(ChainFixture, DefaultsHoldUntilTheRatesAreApplied) {
 
 TEST_F(ChainFixture, DtmfCollapsesTheTonesToTheirMidpointAndBaudotRestoresThem) {
   Start();
-  chain.ApplyMode(kModeDtmf);
+  SetMode(kModeDtmf);
   EXPECT_EQ(settings.Mode, kModeDtmf);
   EXPECT_EQ(plan.RxLowerInc, 4755);
   EXPECT_EQ(plan.RxUpperInc, 4755);
@@ -101,43 +102,39 @@ TEST_F(ChainFixture, DtmfCollapsesTheTonesToTheirMidpointAndBaudotRestoresThem) 
   EXPECT_EQ(plan.UpperBin, 297);
   EXPECT_EQ(plan.TxLowerInc, 4755);
   EXPECT_EQ(plan.TxUpperInc, 4755);
-  EXPECT_EQ(status.panels[0], "DTMF");
-  EXPECT_EQ(status.panels[1], "");
 
-  chain.ApplyMode(kModeBaudot);
+  SetMode(kModeBaudot);
   EXPECT_EQ(plan.RxLowerInc, 4161);
   EXPECT_EQ(plan.RxUpperInc, 5349);
   EXPECT_EQ(plan.LowerBin, 260);
   EXPECT_EQ(plan.UpperBin, 334);
   EXPECT_EQ(plan.TxLowerInc, 4161);
   EXPECT_EQ(plan.TxUpperInc, 5349);
-  EXPECT_EQ(status.panels[0], "Baudot");
-  EXPECT_EQ(status.panels[1], "45.45 Baud");
 }
 
-TEST_F(ChainFixture, ModeCodesAndTheirPanels) {
+// The mode and speed texts of the status bar are the engine's (EngineStatus, tests/app/engine_test.cpp).
+TEST_F(ChainFixture, ModeCodes) {
   Start();
   struct Case {
     int code;
     int mode;
-    const char* panel0;
+    int dataBits;
   };
-  const Case cases[] = {{0, 0, "Baudot"}, {2, 2, "ASCII-7"}, {4, 4, "ASCII-8"}, {11, 11, "DTMF"},
-                        {7, 0, "Baudot"}, {-1, 0, "Baudot"}, {3, 0, "Baudot"}};
+  const Case cases[] = {{0, 0, 5}, {2, 2, 7}, {4, 4, 8}, {11, 11, 8}, {7, 0, 5}, {-1, 0, 5}, {3, 0, 5}};
   for (const Case& c : cases) {
     run.DrawHold = 5;
-    status.panels.erase(4);
     run.SpectrumGeometryDirty = false;
-    chain.ApplyMode(c.code);
+    SetMode(kModeAscii8);  // DTMF keeps the data bits it had
+    SetMode(c.code);
     EXPECT_EQ(settings.Mode, c.mode) << c.code;
-    EXPECT_EQ(status.panels[0], c.panel0) << c.code;
-    EXPECT_EQ(status.panels[4], " ") << c.code;
+    EXPECT_EQ(chain.demodulator().DataBits(), c.dataBits) << c.code;
+    EXPECT_EQ(chain.DcdText(), " ") << c.code;
     EXPECT_EQ(run.DrawHold, 0) << c.code;
     EXPECT_TRUE(run.SpectrumGeometryDirty) << c.code;
   }
 }
 
-TEST_F(ChainFixture, SpeedCodesSetTheDemodulatorTheBitLengthAndThePanel) {
+TEST_F(ChainFixture, SpeedCodesSetTheDemodulatorAndTheBitLength) {
   struct Case {
     double rate;
     int code;
@@ -154,12 +151,10 @@ TEST_F(ChainFixture, SpeedCodesSetTheDemodulatorTheBitLengthAndThePanel) {
   };
   for (const Case& c : cases) {
     Start(c.rate, c.rate == 48000.0 ? 4 : 1);
-    status.panels[4] = "stale";
-    chain.ApplySpeed(c.code);
-    EXPECT_EQ(status.panels[4], " ") << c.code;  // the carrier panel is blanked with every speed change
+    SetSpeed(c.code);
+    EXPECT_EQ(chain.DcdText(), " ") << c.code;  // the carrier panel is blanked with every speed change
     EXPECT_EQ(settings.SpeedCode, c.stored) << c.code;
     EXPECT_EQ(plan.TxBitLength1000, c.bitLength1000) << c.code;
-    EXPECT_EQ(status.panels[1], c.panel1) << c.code;
     EXPECT_NEAR(chain.demodulator().SamplesPerSlot(), plan.EffectiveRate / c.baud / 22.0, 0.01) << c.code;
   }
 }
@@ -204,7 +199,7 @@ TEST_P(ChainReceiverTest, FskModesDecodeAndDtmfModeRoutesToTheDetector) {
   EXPECT_EQ(pane.Text(), "RYRY RY");
 
   pane.Clear();
-  chain.ApplyMode(kModeDtmf);
+  SetMode(kModeDtmf);
   Feed(BaudotRyry(11025.0));
   EXPECT_EQ(pane.Text(), "");  // the FSK receivers are not fed in DTMF mode
 
@@ -225,7 +220,7 @@ class DtmfChain : public ChainFixture, public testing::WithParamInterface<int> {
 TEST_P(DtmfChain, UsesTheDetectorTheSettingsChoose) {
   const double deviceRate = GetParam();
   Start(deviceRate, deviceRate == 48000 ? 4 : 1);
-  chain.ApplyMode(kModeDtmf);
+  SetMode(kModeDtmf);
   std::vector<int16_t> keys(static_cast<size_t>(deviceRate / 5), 0);
   auto key = [&](double rowHz, double columnHz, double seconds) {
     for (int t = 0; t < static_cast<int>(seconds * deviceRate); ++t) {
@@ -289,8 +284,8 @@ std::vector<int16_t> NoisyAscii8(std::vector<int>& sent) {
   return signal.samples;
 }
 
-struct ByteLog : RxOutputs {
-  void CaptureChar(uint8_t byte) override { bytes.push_back(byte); }
+struct ByteLog : RxOutput {
+  void PutRxByte(uint8_t byte) override { bytes.push_back(byte); }
   std::vector<int> bytes;
 };
 
@@ -327,16 +322,16 @@ TEST(ChainClassicReceiverTest, DecodesBitForBitAsTheDemodulatorAloneAndTheOscill
     RunState run;
     ShiftState shift;
     RecordingWindow window;
-    RecordingStatus status;
-    MemoryTextPane pane;
+    ReceivedText pane;
     ByteLog bytes;
-    RxSink sink(settings, shift, pane, bytes);
+    RxSink sink(settings, shift, pane);
+    sink.AddOutput(bytes);
     OscRing& ring = osc[receiver == kReceiverClassic ? 0 : 1];
-    ReceiveChain chain(settings, plan, run, shift, sink, ring, window, status);
+    ReceiveChain chain(settings, plan, run, shift, sink, ring, window);
     chain.Initialise();
-    chain.ApplySpeed(45);
+    chain.ApplySpeed();
     chain.ComputeToneConstants();
-    chain.ApplyMode(kModeAscii8);
+    chain.ApplyMode();
     for (size_t i = 0; i < samples.size(); i += 2048) chain.ProcessReceiveBlock(&samples[i], true);
     if (receiver == kReceiverClassic) {
       EXPECT_EQ(bytes.bytes, reference.codes);
@@ -366,11 +361,11 @@ TEST_F(ChainFixture, ReturningToTheTrackingReceiverStartsItAfresh) {
   std::vector<int16_t> first = BaudotRyry(11025.0);
   const size_t half = first.size() / 2 / 2048 * 2048;
   for (size_t i = 0; i < half; i += 2048) chain.ProcessReceiveBlock(&first[i], false);
-  EXPECT_EQ(status.panels[4], "DCD");
+  EXPECT_EQ(chain.DcdText(), "DCD");
   settings.Receiver = kReceiverClassic;
   std::vector<int16_t> silence(4 * 2048, 0);
   for (size_t i = 0; i < silence.size(); i += 2048) chain.ProcessReceiveBlock(&silence[i], false);
-  EXPECT_EQ(status.panels[4], " ");  // the classic receiver has no carrier to show
+  EXPECT_EQ(chain.DcdText(), " ");  // the classic receiver has no carrier to show
   // Back to the tracking receiver: the next transmission decodes alone, nothing joins the old samples to it.
   const std::string before = pane.Text();
   settings.Receiver = kReceiverTracking;
@@ -380,18 +375,18 @@ TEST_F(ChainFixture, ReturningToTheTrackingReceiverStartsItAfresh) {
 
 TEST_F(ChainFixture, CarrierPanelAndStatusFollowTheTrackingReceiver) {
   Start();
-  EXPECT_EQ(status.panels[4], " ");
+  EXPECT_EQ(chain.DcdText(), " ");
   EXPECT_FALSE(chain.Carrier().present);
   Feed(BaudotRyry(11025.0));  // ends with three silent blocks: the carrier is gone again
   EXPECT_EQ(pane.Text(), "RYRY RY");
-  EXPECT_EQ(status.panels[4], " ");
+  EXPECT_EQ(chain.DcdText(), " ");
   EXPECT_FALSE(chain.Carrier().present);
 
   // In the middle of the transmission it shows.
   std::vector<int16_t> samples = BaudotRyry(11025.0);
   samples.resize(samples.size() / 2048 * 2048);
   for (size_t i = 0; i < samples.size(); i += 2048) chain.ProcessReceiveBlock(&samples[i], false);
-  EXPECT_EQ(status.panels[4], "DCD");
+  EXPECT_EQ(chain.DcdText(), "DCD");
   const CarrierStatus carrier = chain.Carrier();
   EXPECT_TRUE(carrier.present);
   EXPECT_NEAR(carrier.toneOffsetHz, 0.0, 2.0);
@@ -399,9 +394,9 @@ TEST_F(ChainFixture, CarrierPanelAndStatusFollowTheTrackingReceiver) {
 
   // The classic receiver has no carrier detect: the panel stays blank and its status is the nominal one.
   settings.Receiver = kReceiverClassic;
-  chain.ApplySpeed(50);
+  SetSpeed(50);
   Feed(BaudotRyry(11025.0));
-  EXPECT_EQ(status.panels[4], " ");
+  EXPECT_EQ(chain.DcdText(), " ");
   EXPECT_FALSE(chain.Carrier().present);
   EXPECT_EQ(chain.Carrier().baud, 50.0);
 }

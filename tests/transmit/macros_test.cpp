@@ -18,7 +18,6 @@ namespace {
 class FixedClock : public ClockPort {
  public:
   int64_t TickMs() override { return 0; }
-  void SleepMs(int) override {}
   CivilTime LocalNow() override { return local; }
   CivilTime UtcNow() override { return utc; }
   int StandardBiasMinutes() override { return biasMinutes; }

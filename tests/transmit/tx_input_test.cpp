@@ -136,7 +136,9 @@ TEST(SentPane, KeepsFiftyLinesHandlesBackspaceAndEchoesIntoTheReceivePane) {
       while (tx.EchoQueue().Count() > 0) tx.SentEcho();
     }
     EXPECT_LE(driver.sent().LineCount(), 51);
-    EXPECT_EQ(driver.sent().LineText(driver.sent().LineCount() - 2), "L59");
+    const std::string& all = driver.sent().Text();
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(all.substr(all.size() - 6), "\nL59\r\n");  // the last complete line
     tx.PushSentEcho('Q');
     tx.PushSentEcho(0x08);
     tx.SentEcho();
@@ -150,30 +152,26 @@ TEST(SentPane, KeepsFiftyLinesHandlesBackspaceAndEchoesIntoTheReceivePane) {
 
 TEST(TxAudio, DeviceFailuresAreReportedAndLeaveTheDeviceClosed) {
   struct Case {
-    int deviceCount, openResult, prepareResult;
+    int deviceCount, openResult;
     const char* text;
     const char* caption;
   };
   const Case cases[] = {
-      {0, kAudioOk, kAudioOk, "No sound output device", "Error"},
-      {1, kAudioBadDeviceId, kAudioOk, "  Specified device identifier is out of range",
+      {0, kAudioOk, "No sound output device", "Error"},
+      {1, kAudioBadDeviceId, "  Specified device identifier is out of range",
        "Velmora - Output Sound Device Open Error"},
-      {1, kAudioAllocated, kAudioOk, "  Specified resource is already allocated",
+      {1, kAudioAllocated, "  Specified resource is already allocated",
        "Velmora - Output Sound Device Open Error"},
-      {1, kAudioNoDriver, kAudioOk, "  No device driver is present",
+      {1, kAudioNoDriver, "  No device driver is present", "Velmora - Output Sound Device Open Error"},
+      {1, kAudioNoMemory, "  Unable to allocate or lock memory", "Velmora - Output Sound Device Open Error"},
+      {1, kAudioBadFormat, "  Attempted to open with an unsupported waveform-audio format\n",
        "Velmora - Output Sound Device Open Error"},
-      {1, kAudioNoMemory, kAudioOk, "  Unable to allocate or lock memory",
-       "Velmora - Output Sound Device Open Error"},
-      {1, kAudioBadFormat, kAudioOk, "  Attempted to open with an unsupported waveform-audio format\n",
-       "Velmora - Output Sound Device Open Error"},
-      {1, 99, kAudioOk, " Unrecognized ERROR ", "Velmora - Output Sound Device Open Error"},
-      {1, kAudioOk, 11, "Error in Prepare Output Header! (11)", "Error"},
+      {1, 99, " Unrecognized ERROR ", "Velmora - Output Sound Device Open Error"},
   };
   for (const Case& c : cases) {
     EngineDriver driver;
     driver.output().deviceCount = c.deviceCount;
     driver.output().openResult = c.openResult;
-    driver.output().prepareResult = c.prepareResult;
     driver.Type("AB");
     ASSERT_EQ(driver.messages().shown.size(), 1u) << c.text;
     EXPECT_EQ(driver.messages().shown[0].text, c.text);
@@ -182,7 +180,7 @@ TEST(TxAudio, DeviceFailuresAreReportedAndLeaveTheDeviceClosed) {
     // Nothing can carry the end, so TX off ends the transmission at once instead of leaving it on for ever.
     driver.transmitter().ToggleTx();
     EXPECT_EQ(driver.transmitter().State(), TxState::Off);
-    EXPECT_TRUE(driver.controls().modeMenuEnabled);
+    EXPECT_TRUE(driver.engine().Status().modeMenuEnabled);
     driver.RunFor(1000);
     EXPECT_EQ(driver.messages().shown.size(), 1u) << "the failure is not repeated by the pump";
     driver.Type("C");  // the next key tries again
@@ -190,42 +188,62 @@ TEST(TxAudio, DeviceFailuresAreReportedAndLeaveTheDeviceClosed) {
   }
 }
 
-TEST(TxAudio, AWriteFailureIsReportedAndEndsTheApplication) {
+// Mended: a block that cannot be written, or an output device that is lost, no longer ends the program. It
+// is reported once, the device is closed, and what was typed and never played goes out with the next
+// transmission: nothing typed is lost.
+TEST(TxAudio, AWriteFailureIsReportedOnceAndTheUnplayedTextGoesOutNextTime) {
   EngineDriver driver;
   driver.output().writeResult = 5;
   driver.Type("AB");
-  driver.RunFor(100);
+  driver.RunFor(1000);
   ASSERT_EQ(driver.messages().shown.size(), 1u);
   EXPECT_EQ(driver.messages().shown[0].text, "  Error in Out Write! (5) 4000");  // the lead-in block
   EXPECT_EQ(driver.messages().shown[0].caption, "Error");
-  EXPECT_TRUE(driver.controls().terminated);
   EXPECT_FALSE(driver.transmitter().OutputOpen());
+  EXPECT_EQ(driver.transmitter().State(), TxState::Off);
+  EXPECT_TRUE(driver.engine().Status().modeMenuEnabled);
+  driver.output().writeResult = kAudioOk;
+  driver.engine().ToggleTx();  // the output opens again with the next transmission
+  ASSERT_TRUE(driver.RunUntilTxOff(30000));
+  EXPECT_EQ(driver.sent().Text(), "AB");
+  EXPECT_EQ(driver.messages().shown.size(), 1u);
 }
 
-class FakeCapture : public CaptureControl {
- public:
-  bool IsOpen() const override { return open; }
-  void OpenAudioInput() override {
-    open = true;
-    ++opens;
-  }
-  void CloseAudioInput() override { open = false; }
-  bool open = true;
-  int opens = 0;
-};
+TEST(TxAudio, ALostOutputIsReportedOnceAndNothingTypedIsLost) {
+  const std::string text = "CQ CQ DE VELMORA K";
+  EngineDriver driver;
+  driver.Type(text);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.sent().Text().size() >= 4; }, 30000));
+  ASSERT_GT(driver.output().QueuedBlocks(), 0);
+  driver.output().Lose();
+  driver.RunFor(1000);
+  ASSERT_EQ(driver.messages().shown.size(), 1u);
+  EXPECT_EQ(driver.messages().shown[0].text, "  Sound output device lost:  No device driver is present");
+  EXPECT_FALSE(driver.transmitter().OutputOpen());
+  EXPECT_EQ(driver.transmitter().State(), TxState::Off);
+  EXPECT_FALSE(driver.engine().Status().txButtonDown);
+  const std::string sentBefore = driver.sent().Text();
+  ASSERT_LT(sentBefore.size(), text.size());
+  driver.RunFor(5000);  // nothing starts by itself against a lost device
+  EXPECT_EQ(driver.output().OpenCount(), 1);
+  driver.engine().ToggleTx();
+  ASSERT_TRUE(driver.RunUntilTxOff(60000));
+  EXPECT_EQ(driver.sent().Text(), text);  // every character once, in order
+  EXPECT_EQ(driver.messages().shown.size(), 1u);
+}
 
 TEST(TxAudio, WithoutDuplexTheInputIsClosedDuringTransmissionAndReopenedAfter) {
   for (const bool duplex : {false, true}) {
     Settings settings;
     settings.UseDuplex = duplex;
     EngineDriver driver(settings);
-    FakeCapture capture;
-    driver.engine().SetCaptureControl(capture);
+    driver.engine().Activate();
+    ASSERT_TRUE(driver.audioInput().IsOpen());
     driver.Type("AB");
-    EXPECT_EQ(capture.open, duplex);
+    EXPECT_EQ(driver.audioInput().IsOpen(), duplex);
     ASSERT_TRUE(driver.RunUntilTxOff(20000));
-    EXPECT_TRUE(capture.open);
-    EXPECT_EQ(capture.opens, duplex ? 0 : 1);
+    EXPECT_TRUE(driver.audioInput().IsOpen());
+    EXPECT_EQ(driver.audioInput().OpenCount(), duplex ? 1 : 2);
     EXPECT_EQ(driver.output().IsOpen(), duplex);
   }
 }
@@ -287,11 +305,11 @@ TEST_F(TxTextFile, ASeveralMegabyteFileNeitherBlocksNorLosesText) {
   settings.SpeedCode = 50;
   settings.ShowSentInRx = true;
   EngineDriver driver(settings);
-  struct Collect : RxOutputs {
-    void CaptureChar(uint8_t byte) override { played += static_cast<char>(byte); }
+  struct Collect : RxOutput {
+    void PutRxByte(uint8_t byte) override { played += static_cast<char>(byte); }
     std::string played;
   } collect;
-  driver.engine().SetRxOutputs(collect);
+  driver.engine().sink().AddOutput(collect);
 
   ASSERT_TRUE(driver.transmitter().SendTextFile(Write("big.txt", content)));
   EXPECT_LT(driver.input().CharCount(), 8192);  // the pane holds a portion, not the file
@@ -310,9 +328,9 @@ TEST_F(TxTextFile, ASeveralMegabyteFileNeitherBlocksNorLosesText) {
 
 TEST(TxDial, PlaysTheDigitsAndThePauseThenEnablesTheDialButtonAgain) {
   EngineDriver driver;
-  driver.transmitter().Dial("555-1234");
-  EXPECT_FALSE(driver.controls().dialButtonEnabled);
-  EXPECT_EQ(driver.controls().dialFieldFocused, 1);
+  driver.engine().Dial("555-1234");
+  EXPECT_FALSE(driver.engine().Status().dialButtonEnabled);
+  EXPECT_EQ(driver.DialFieldFocused(), 1);
   EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Dialling);
   ASSERT_TRUE(driver.RunUntilTxOff(20000));
   std::vector<int16_t> expected(100000);
@@ -322,7 +340,7 @@ TEST(TxDial, PlaysTheDigitsAndThePauseThenEnablesTheDialButtonAgain) {
   }
   expected.resize(n);
   EXPECT_EQ(driver.output().Samples(), expected);
-  EXPECT_TRUE(driver.controls().dialButtonEnabled);
+  EXPECT_TRUE(driver.engine().Status().dialButtonEnabled);
   EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Idle);
   EXPECT_EQ(driver.sent().Text(), "5551234");
 }
@@ -331,10 +349,16 @@ TEST(TxDial, DuringAnFskTransmissionWaitsForItsEndAndDiscardsItsUnsentText) {
   EngineDriver driver;
   driver.Type("RYRYRYRYRYRYRYRYRY");
   driver.RunFor(500);
-  driver.transmitter().Dial("7");
-  // Dial returns once the FSK transmission has ended and the digit is queued.
-  EXPECT_EQ(driver.output().OpenCount(), 2);
+  driver.engine().Dial("7");
+  // Dial returns at once: the number is kept until the FSK transmission has ended by itself.
+  EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Preparing);
+  EXPECT_NE(driver.transmitter().State(), TxState::Off);
+  EXPECT_FALSE(driver.engine().Status().dialButtonEnabled);
   EXPECT_EQ(driver.input().Text(), "");
+  EXPECT_EQ(driver.DialFieldFocused(), 0);
+  ASSERT_TRUE(
+      driver.RunUntil([&] { return driver.transmitter().CurrentDialState() == DialState::Dialling; }, 20000));
+  EXPECT_EQ(driver.DialFieldFocused(), 1);
   ASSERT_TRUE(driver.RunUntilTxOff(20000));
   // The dial's own transmission is one block: the digit and the closing pause.
   std::vector<int16_t> expected(20000);
@@ -385,7 +409,7 @@ TEST(TxExchange, InboxTextIsAppendedAtTheEndKeepingTheUsersSelection) {
   for (const Case c : {Case{3, 2, 3, 2}, Case{3, 0, 12, 0}}) {
     EngineDriver driver;
     FakeExchange exchange;
-    driver.engine().SetExchangeInputs(exchange);
+    driver.transmitter().SetExchangeInputs(exchange);
     driver.Type("HELLO");
     driver.input().SetSelection(c.selStart, c.selLength);
     exchange.inbox = "WORLD\n";
@@ -400,7 +424,7 @@ TEST(TxExchange, InboxTextIsAppendedAtTheEndKeepingTheUsersSelection) {
 TEST(TxExchange, ThePumpPullsTheLibraryWithTheTransmittersState) {
   EngineDriver driver;
   FakeExchange exchange;
-  driver.engine().SetExchangeInputs(exchange);
+  driver.transmitter().SetExchangeInputs(exchange);
   driver.transmitter().TxPump();
   EXPECT_TRUE(exchange.pulls.empty());  // not ready: not pulled
   exchange.ready = true;
@@ -417,7 +441,7 @@ TEST(TxExchange, ThePumpPullsTheLibraryWithTheTransmittersState) {
 TEST(TxExchange, ThePaneTakesTheInboxAPortionAtATimeWhileLittleWaitsToBeSent) {
   EngineDriver driver;
   FakeExchange exchange;
-  driver.engine().SetExchangeInputs(exchange);
+  driver.transmitter().SetExchangeInputs(exchange);
   std::vector<int> unsentAtTake;
   exchange.beforeTake = [&] {
     unsentAtTake.push_back(driver.input().CharCount() - driver.transmitter().SentPointer());

@@ -12,7 +12,6 @@ namespace {
 class PostedMessages : public MainWindowPort {
  public:
   void PostMessage(int message) override { posted.push_back(message); }
-  void ProcessMessagesOnce() override {}
   std::vector<int> posted;
 };
 

@@ -65,8 +65,8 @@ TEST_P(TxLine, TypedTextGoesOutWithShiftsAndEndsAfterFourIdleCharacters) {
   ASSERT_TRUE(driver.RunUntilTxOff(60000));
   const Settings& settings = driver.engine().settings();
   EXPECT_EQ(driver.output().Samples(), FskTransmission(settings, driver.engine().plan(), c.codes));
-  EXPECT_FALSE(driver.controls().txButtonDown);
-  EXPECT_TRUE(driver.controls().modeMenuEnabled);
+  EXPECT_FALSE(driver.engine().Status().txButtonDown);
+  EXPECT_TRUE(driver.engine().Status().modeMenuEnabled);
   EXPECT_FALSE(driver.output().IsOpen());  // not duplex: closed after the transmission
 }
 
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TxWriter, TxOnWithNothingTypedSendsTwoLtrsFourIdleLtrsAndEnds) {
   EngineDriver driver;
   driver.transmitter().TxOn();
-  EXPECT_TRUE(driver.controls().txButtonDown);
-  EXPECT_FALSE(driver.controls().modeMenuEnabled);
+  EXPECT_TRUE(driver.engine().Status().txButtonDown);
+  EXPECT_FALSE(driver.engine().Status().modeMenuEnabled);
   ASSERT_TRUE(driver.RunUntilTxOff(20000));
   const std::vector<int16_t>& samples = driver.output().Samples();
   EXPECT_EQ(samples, FskTransmission(driver.engine().settings(), driver.engine().plan(),
@@ -112,7 +112,7 @@ TEST(TxWriter, TxOnWithNothingTypedSendsTwoLtrsFourIdleLtrsAndEnds) {
   for (int i = 0; i < 1200; ++i) ASSERT_EQ(samples[i], 0) << i;
   EXPECT_NE(samples[1300], 0);
   EXPECT_LT(std::abs(samples.back()), 2000);
-  EXPECT_FALSE(driver.controls().txButtonDown);
+  EXPECT_FALSE(driver.engine().Status().txButtonDown);
   EXPECT_EQ(driver.sent().Text(), "");  // shift codes are not characters
 }
 
@@ -142,7 +142,7 @@ TEST(TxWriter, TxOffLetsQueuedTextFinishAndTextTakenLaterFollowsInANewTransmissi
   // The pump has queued LTRS LTRS H E; L L O are still in the pane.
   ASSERT_EQ(driver.transmitter().CodeQueue().Count(), 4);
   driver.transmitter().TxOff();
-  EXPECT_FALSE(driver.controls().txButtonDown);
+  EXPECT_FALSE(driver.engine().Status().txButtonDown);
   driver.transmitter().TxOff();  // a second press queues no second end
   ASSERT_TRUE(driver.RunUntil([&] { return driver.output().OpenCount() == 2; }, 20000));
   // The first transmission: what was queued, then the LTRS and the end that TX off added; no idle LTRS.
@@ -190,7 +190,7 @@ TEST(TxWriter, TxOnWhileTheEndIsInTheDeviceSendsTheNextTextInAFreshTransmission)
     } else {
       driver.engine().HandleMessage(WM_TX_ON);
     }
-    EXPECT_TRUE(driver.controls().txButtonDown);
+    EXPECT_TRUE(driver.engine().Status().txButtonDown);
     ASSERT_TRUE(driver.RunUntilTxOff(20000));
 
     // The recording ends with the second transmission whole: lead-in, two LTRS, the text, four idle LTRS.
@@ -203,7 +203,7 @@ TEST(TxWriter, TxOnWhileTheEndIsInTheDeviceSendsTheNextTextInAFreshTransmission)
     ASSERT_GT(samples.size(), next.size());
     EXPECT_TRUE(std::equal(next.rbegin(), next.rend(), samples.rbegin()));
     EXPECT_EQ(driver.sent().Text(), "AB" + c.typedNext);
-    EXPECT_FALSE(driver.controls().txButtonDown);
+    EXPECT_FALSE(driver.engine().Status().txButtonDown);
   }
 }
 
@@ -211,14 +211,14 @@ TEST(TxWriter, SentPaneShowsACharacterOnlyAfterItsBlockHasPlayed) {
   EngineDriver driver;
   driver.Type("KLMN");
   // No virtual time passes: blocks are written but none has played.
-  for (int i = 0; i < 20; ++i) driver.ProcessMessagesOnce();
+  for (int i = 0; i < 20; ++i) driver.DispatchPending();
   ASSERT_GE(driver.output().QueuedBlocks(), 3);
   EXPECT_EQ(driver.sent().Text(), "");
   EXPECT_EQ(driver.transmitter().EchoQueue().Count(), 0);
   // Play the lead-in and the first character blocks one at a time: the echo grows only with played blocks.
   std::string before;
   while (driver.output().PlayNext()) {
-    for (int i = 0; i < 20; ++i) driver.ProcessMessagesOnce();
+    for (int i = 0; i < 20; ++i) driver.DispatchPending();
     const std::string now = driver.sent().Text();
     EXPECT_EQ(now.compare(0, before.size(), before), 0);
     before = now;
