@@ -363,6 +363,7 @@ void Engine::BeginShutdown() {
   run_.ClosingFlag = true;
   run_.ExchangeLibReady = false;
   exchange_.BeginShutdown();
+  fileDecoding_.Stop();
   capture_.Close();
   transmitter_.CloseTxAudio();
   captureFile_.Close(false);

@@ -35,6 +35,10 @@ class FileDecoding {
   // Processes the next block when it is due; the timer and WM_WAVEIN_DATA call it.
   void Advance();
   bool Active() const { return run_.FileDecoding; }
+  // Closing: decoding ends here, after the block last processed.
+  void Stop() {
+    if (run_.FileDecoding) Finish();
+  }
 
  private:
   void Finish();

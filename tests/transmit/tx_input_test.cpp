@@ -85,6 +85,31 @@ TEST(TxBackspace, OverSentTextSendsNilAndTheSentPaneLosesTheCharacter) {
   EXPECT_EQ(second, expected);
 }
 
+// Mended: a backspace over sent text while the transmission's end is on its way used to wait in a loop (or,
+// with the end still queued, go out behind it). Now the pane applies it at once and the backspace code goes
+// out in a new transmission as soon as the end has played.
+TEST(TxBackspace, WhileAnEndIsOnItsWayGoesOutInTheNextTransmission) {
+  for (const bool endInDevice : {false, true}) {
+    SCOPED_TRACE(endInDevice ? "the end already synthesised" : "the end still queued");
+    EngineDriver driver(Baudot(true));
+    TypeAndSend(driver, "ABC", 3);
+    driver.engine().ToggleTx();  // TX off: LTRS and the end are queued behind C
+    if (endInDevice) {
+      ASSERT_TRUE(driver.RunUntil([&] { return driver.transmitter().EndRequested(); }, 10000));
+    }
+    driver.Type("\b");
+    EXPECT_EQ(driver.input().Text(), "AB");  // applied now
+    EXPECT_EQ(driver.transmitter().SentPointer(), 2);
+    EXPECT_EQ(driver.transmitter().PendingBackspaces(), 1);
+    // C plays first, then the end; the backspace comes after them and removes C from the Sent pane too.
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.sent().Text() == "ABC"; }, 20000));
+    EXPECT_EQ(driver.transmitter().PendingBackspaces(), 1);
+    ASSERT_TRUE(driver.RunUntilTxOff(20000));
+    EXPECT_EQ(driver.sent().Text(), "AB");
+    EXPECT_EQ(driver.transmitter().PendingBackspaces(), 0);
+  }
+}
+
 TEST(TxBackspace, AtTheStartOfTheLineStillSendsABackspaceInAscii) {
   Settings settings;
   settings.Mode = kModeAscii7;
@@ -343,6 +368,19 @@ TEST(TxDial, PlaysTheDigitsAndThePauseThenEnablesTheDialButtonAgain) {
   EXPECT_TRUE(driver.engine().Status().dialButtonEnabled);
   EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Idle);
   EXPECT_EQ(driver.sent().Text(), "5551234");
+}
+
+TEST(TxDial, WithoutAnOutputDeviceEndsAtOnceAndTheDialButtonComesBack) {
+  EngineDriver driver;
+  driver.output().deviceCount = 0;
+  driver.engine().Dial("123");
+  ASSERT_EQ(driver.messages().shown.size(), 1u);
+  EXPECT_EQ(driver.messages().shown[0].text, "No sound output device");
+  EXPECT_EQ(driver.transmitter().State(), TxState::Off);
+  EXPECT_EQ(driver.transmitter().CurrentDialState(), DialState::Idle);
+  EXPECT_TRUE(driver.engine().Status().dialButtonEnabled);
+  driver.RunFor(1000);
+  EXPECT_EQ(driver.messages().shown.size(), 1u);
 }
 
 TEST(TxDial, DuringAnFskTransmissionWaitsForItsEndAndDiscardsItsUnsentText) {
