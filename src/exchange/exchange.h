@@ -94,6 +94,7 @@ class Exchange final : public ExchangeInputs {
   // tokens with the macro actions here on the main thread. It stops in front of a token when text came before
   // it, so that the token acts after that text has reached the input pane; WM_TX_PUMP is posted for the rest.
   bool TakeInbox(std::string& text, size_t maxBytes) override;
+  bool MoreTextComing() const override { return inbox_.HasData(); }
 
   // One symbol from the library into its token assembler; false when there is none, the inbox is full or a
   // pull is running.

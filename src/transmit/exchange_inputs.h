@@ -18,6 +18,9 @@ class ExchangeInputs {
   // Moves up to about `maxBytes` of the inbox's text into `text` (appending), cut where a portion may end
   // (text_portion.h); the rest stays in the inbox. False when the inbox was empty.
   virtual bool TakeInbox(std::string& /*text*/, size_t /*maxBytes*/) { return false; }
+  // Whether more text from other programs is waiting to come into the input pane: the pump then holds an
+  // unclosed deferred token, whose second half may still be on its way, as it does while the user types.
+  virtual bool MoreTextComing() const { return false; }
 };
 
 }  // namespace velmora

@@ -180,7 +180,8 @@ class Transmitter : public AudioOutputClient {
   void PullExchangeInputs();
   // Expands a deferred token at SentPointer; false when one is still being typed and the pump must wait.
   bool ExpandDeferredToken();
-  // Whether the end of the pane's text may still grow: the typing hold runs, or a long text is being fed.
+  // Whether the end of the pane's text may still grow: the typing hold runs, a long text is being fed, or
+  // other programs' text waits in the exchange.
   bool MoreTextMayCome() const;
   bool HoldUnfinishedWord() const;
   void TakeCharacter();

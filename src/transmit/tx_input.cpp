@@ -133,7 +133,7 @@ bool Transmitter::ExpandDeferredToken() {
 }
 
 bool Transmitter::MoreTextMayCome() const {
-  return run_.TypingHold > 0 || !PendingText().empty();
+  return run_.TypingHold > 0 || !PendingText().empty() || exchange_->MoreTextComing();
 }
 
 bool Transmitter::HoldUnfinishedWord() const {

@@ -432,9 +432,11 @@ class FakeExchange : public ExchangeInputs {
     inbox.erase(0, n);
     return true;
   }
+  bool MoreTextComing() const override { return !inbox.empty() || !later.empty(); }
   bool ready = false;
   std::vector<std::pair<bool, int>> pulls;
   std::string inbox;
+  std::string later;  // arrives in the inbox when the test says so
   std::function<void()> beforeTake;
 };
 
@@ -472,6 +474,25 @@ TEST(TxExchange, ThePumpPullsTheLibraryWithTheTransmittersState) {
   driver.transmitter().TxPump();
   using Pulls = std::vector<std::pair<bool, int>>;
   EXPECT_EQ(exchange.pulls, (Pulls{{true, driver.transmitter().BlocksInDevice()}}));
+}
+
+// Mended: text from other programs sets no typing hold, so a deferred token split across two reads was ended
+// at the end of the first part ("`[r" acted as rx). It is held while the exchange still has text coming.
+TEST(TxExchange, ADeferredTokenSplitAcrossTwoReadsWaitsForItsSecondHalf) {
+  EngineDriver driver;
+  FakeExchange exchange;
+  driver.transmitter().SetExchangeInputs(exchange);
+  exchange.inbox = "CQ `[r";
+  exchange.later = "x]73";
+  driver.transmitter().TxOn();
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.transmitter().SentPointer() == 3; }, 10000));
+  driver.RunFor(2000);
+  EXPECT_EQ(driver.input().Text(), "CQ `[r");  // held, not cut into a token "r"
+  EXPECT_FALSE(driver.transmitter().EndRequested());
+  exchange.inbox = exchange.later;
+  exchange.later.clear();
+  ASSERT_TRUE(driver.RunUntilTxOff(20000));
+  EXPECT_EQ(driver.sent().Text(), "CQ ");  // the rx token ended the transmission where it stood
 }
 
 // What other programs send goes into the pane a portion at a time, and only while little of the pane waits to
