@@ -205,6 +205,11 @@ EngineStatus Engine::Status() const {
   s.closeCaptureEnabled = captureFile_.IsOpen();
   s.drawHold = run_.DrawHold;
   s.oscillogramDue = oscillogramDue_;
+  if (mode != Mode::Dtmf) {
+    const CarrierStatus carrier = receive_.Carrier();
+    if (carrier.present)
+      s.carrier = CarrierValues{carrier.markHz, carrier.spaceHz, carrier.toneOffsetHz, carrier.baud};
+  }
   return s;
 }
 

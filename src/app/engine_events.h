@@ -28,10 +28,11 @@ class EngineEvents {
   virtual void TextChanged(TextPaneId /*pane*/, const TextChange& /*change*/) {}
 };
 
-// The measured carrier, where the receiver provides it.
+// The measured carrier, where the receiver provides it (the tracking receiver, while it holds a signal).
 struct CarrierValues {
   double markHz = 0.0;
   double spaceHz = 0.0;
+  double toneOffsetHz = 0.0;  // mean offset of the two tones from their nominal frequencies
   double baud = 0.0;
 };
 

@@ -33,6 +33,7 @@ TEST(CapturePath, ARecordingOnTheAirIsDecodedIntoTheReceivePane) {
     const int airMs = static_cast<int>(air.size() * 1000 / static_cast<size_t>(settings.SamplingFreq));
     driver.RunFor(airMs + 2000);
     EXPECT_EQ(driver.rx().Text(), "CQ DE VELMORA") << decimator;
+    EXPECT_FALSE(driver.engine().Status().carrier.has_value());  // gone with the signal
     EXPECT_EQ(driver.audioInput().SamplesDropped(), 0) << decimator;
     EXPECT_EQ(driver.engine().run().BuffersQueued.load(), 16);
     EXPECT_GT(driver.SpectrumsReady(), 0);

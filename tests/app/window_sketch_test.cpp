@@ -142,6 +142,7 @@ class SketchWindow : public MainWindowPort, public ClockPort, public EngineEvent
       if (nowMs % 100 == 0) {
         engine.Timer1Tick();
         status = engine.Status();
+        sawCarrier = sawCarrier || (status.dcdText == "DCD" && status.carrier.has_value());
       }
       while (!queue.empty()) {
         const int message = queue.front();
@@ -178,6 +179,7 @@ class SketchWindow : public MainWindowPort, public ClockPort, public EngineEvent
   std::string received, sent;
   EngineStatus status;
   bool dialFocused = false;
+  bool sawCarrier = false;
   Engine engine;  // last: built on the members above
 };
 
@@ -215,6 +217,7 @@ TEST(WindowSketch, AWholeSessionThroughTheSeam) {
   window.Run(static_cast<int>(air.size() * 1000 / 11025) + 2000);
   EXPECT_EQ(window.received, "CQ CQ DE G0ABC");
   EXPECT_EQ(window.received, window.engine.receivedText().Text());
+  EXPECT_TRUE(window.sawCarrier);  // the status bar showed DCD with the measured carrier while it lasted
   EXPECT_EQ(window.status.modeText, "Baudot");
   EXPECT_EQ(window.status.freeBuffersText, "FrB: 16");
 
