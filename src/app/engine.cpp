@@ -289,6 +289,9 @@ void Engine::ApplySettings(const Settings& wanted) {
   settings_.NilAsBackspace = wanted.NilAsBackspace;
   settings_.BackspaceHandling = wanted.BackspaceHandling;
   settings_.ShowSentInRx = wanted.ShowSentInRx;
+  // The receivers the settings choose are looked at with every block.
+  settings_.Receiver = wanted.Receiver;
+  settings_.UseDtmfNormDetector = wanted.UseDtmfNormDetector;
   settings_.SentColor = wanted.SentColor;
   settings_.ReservedText = wanted.ReservedText;
   settings_.CopyTransferredData = wanted.CopyTransferredData;

@@ -71,7 +71,6 @@ class Transmitter : public AudioOutputClient {
   static constexpr int kBlockCount = 8;
   static constexpr int kBlockSamples =
       24000;  // 48000 bytes: room for the longest entry after a nearly full block
-  static constexpr int kSentPaneLines = 50;
   static constexpr int kTypingHoldTicks = 10;  // one second of timer ticks after a key or a macro
 
   explicit Transmitter(const TransmitterPorts& ports);

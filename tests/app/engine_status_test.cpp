@@ -77,6 +77,8 @@ TEST(EngineSettings, ApplySettingsRestartsOnlyWhatChanged) {
   wanted.WordMode = true;
   wanted.TtyAlphabet = kAlphabetRussian;
   wanted.ShowSentInRx = true;
+  wanted.Receiver = kReceiverClassic;
+  wanted.UseDtmfNormDetector = false;
   engine.ApplySettings(wanted);
   EXPECT_EQ(engine.settings(), wanted);
   EXPECT_EQ(driver.audioInput().OpenCount(), 1);
