@@ -219,7 +219,7 @@ bool TransmitBytes(const Settings& settings, std::string_view bytes, SampleSink&
   size_t next = 0;
   for (int64_t elapsedMs = 0; next < bytes.size(); elapsedMs += EngineDriver::kStepMs) {
     while (next < bytes.size() && tx.CodeQueue().Count() < kRawQueueAhead) {
-      tx.PushTxCode(static_cast<unsigned char>(bytes[next++]));
+      tx.PushTxCode(TxEntry::Byte(static_cast<uint8_t>(bytes[next++])));
     }
     driver.RunFor(EngineDriver::kStepMs);
     if (tx.State() == TxState::Off || elapsedMs > boundMs || driver.output().SinkRefused()) return false;

@@ -124,14 +124,13 @@ void Transmitter::FailOutput(const std::string& text, const OutputBlock* unwritt
 
   // What was typed and never played waits for the next transmission, in front of what was queued behind it.
   // A dial is given up (the input pane was emptied for it); idle fill and shift codes are made anew.
-  std::vector<int> waiting;
-  int entry;
-  while (codeQueue_.Pop(entry)) {
-    if (entry >= 0) waiting.push_back(entry);
+  std::vector<TxEntry> waiting;
+  for (TxEntry entry; codeQueue_.Pop(entry);) {
+    if (entry.IsByte()) waiting.push_back(entry);
   }
   if (!UsesDtmfVariant()) {
-    for (const char c : unplayed) PushTxCode(static_cast<unsigned char>(c));
-    for (const int e : waiting) PushTxCode(e);
+    for (const char c : unplayed) PushTxCode(TxEntry::Byte(static_cast<uint8_t>(c)));
+    for (const TxEntry e : waiting) PushTxCode(e);
   }
   restartAfterEnd_ = false;
   dialNumber_.clear();
@@ -161,10 +160,10 @@ void Transmitter::TxOn() {
     if (!outputOpen_) OpenTxAudio();
   }
   if (IsFskMode() && dialState_ != DialState::Dialling) {
-    PushTxCode(MarkLetters);
-    PushTxCode(MarkLetters);
+    PushTxCode(TxEntry::Marker::Letters);
+    PushTxCode(TxEntry::Marker::Letters);
   }
-  for (; pendingBackspaces_ > 0; --pendingBackspaces_) PushTxCode(0x08);
+  for (; pendingBackspaces_ > 0; --pendingBackspaces_) PushTxCode(TxEntry::Byte(0x08));
   if (txState_ == TxState::Off) txState_ = TxState::Requested;
   endRequested_ = false;
   for (int i = 0; i < 8; ++i) TxPump();
@@ -184,8 +183,8 @@ void Transmitter::TxOff() {
     return;
   }
   if (IsFskMode() && dialState_ != DialState::Dialling && !endQueued_) {
-    PushTxCode(MarkLetters);
-    PushTxCode(MarkEnd);
+    PushTxCode(TxEntry::Marker::Letters);
+    PushTxCode(TxEntry::Marker::End);
     endQueued_ = true;
   }
 }
@@ -201,7 +200,7 @@ void Transmitter::ToggleTx() {
 
 void Transmitter::RequestEnd() {
   if (txState_ == TxState::Off || endRequested_ || endQueued_) return;
-  PushTxCode(MarkEnd);
+  PushTxCode(TxEntry::Marker::End);
   endQueued_ = true;
 }
 
@@ -323,7 +322,7 @@ int Transmitter::NextFskEntry(OutputBlock& block) {
     }
   } else {
     idleCount_ = 0;
-    const int head = codeQueue_.Front();
+    const int head = codeQueue_.Front().Code();
     const bool baudot = settings_.Mode != kModeAscii7 && settings_.Mode != kModeAscii8;
     if (head >= 0 && baudot && head != 0x08) {
       const TxShift needed = TxShiftClassOf(head, settings_.TtyAlphabet);
@@ -333,7 +332,9 @@ int Transmitter::NextFskEntry(OutputBlock& block) {
         return needed == TxShift::Letters ? MarkLetters : MarkFigures;
       }
     }
-    codeQueue_.Pop(entry);
+    TxEntry taken;
+    codeQueue_.Pop(taken);
+    entry = taken.Code();
     if (entry == MarkLetters) txShift = TxShift::Letters;
     if (entry == MarkFigures) txShift = TxShift::Figures;
     if (entry == MarkEnd) {
@@ -352,7 +353,8 @@ int Transmitter::NextFskEntry(OutputBlock& block) {
 
 int Transmitter::NextDtmfEntry(OutputBlock& block) {
   int entry = 0;
-  if (codeQueue_.Pop(entry)) {
+  if (TxEntry taken; codeQueue_.Pop(taken)) {
+    entry = taken.Code();
     if (entry == MarkEnd) {
       block.endFlag = true;
       endRequested_ = true;

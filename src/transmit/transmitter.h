@@ -90,11 +90,11 @@ class Transmitter : public AudioOutputClient {
   void TxPump();
   void TxWriter();
   void SentEcho();
-  bool PushTxCode(int entry) { return codeQueue_.Push(entry); }
+  bool PushTxCode(TxEntry entry) { return codeQueue_.Push(entry); }
   bool PushSentEcho(uint8_t byte) { return echoQueue_.Push(byte); }
   // Takes the oldest entry of TxCodeQueue as TxWriter does, without synthesising it: lets benchmarks and
   // tests stand in for the synthesiser and measure the text intake alone. False when the queue is empty.
-  bool TakeQueuedEntry(int& entry) { return codeQueue_.Pop(entry); }
+  bool TakeQueuedEntry(TxEntry& entry) { return codeQueue_.Pop(entry); }
 
   // Sound output. OpenTxAudio reports its own failures and returns whether the device is open. CloseTxAudio
   // drops the blocks not yet played (the device's Reset does that at once) and closes the device.

@@ -170,13 +170,13 @@ void Transmitter::TakeCharacter() {
     sentPointer_ = 0;
     input_.SetSelection(std::max(0, caret - cut), selLength);
     input_.ClearColouring();
-    if (IsAsciiMode()) PushTxCode(0);
-    PushTxCode('\r');
-    PushTxCode('\n');
+    if (IsAsciiMode()) PushTxCode(TxEntry::Byte(0));
+    PushTxCode(TxEntry::Byte('\r'));
+    PushTxCode(TxEntry::Byte('\n'));
   } else {
     input_.ColourSent(sentPointer_ + 1);
     ++sentPointer_;
-    if (IsAsciiMode() && c == ' ') PushTxCode(0);
+    if (IsAsciiMode() && c == ' ') PushTxCode(TxEntry::Byte(0));
     PushSpelled(static_cast<unsigned char>(c));
   }
   KeepCaretAtSendPoint();
@@ -187,10 +187,10 @@ void Transmitter::PushSpelled(unsigned char c) {
   const bool baudot = IsFskMode() && !IsAsciiMode();
   const std::string_view spelling = baudot ? TxSpellingOf(c, settings_.TtyAlphabet) : std::string_view();
   if (spelling.empty()) {
-    PushTxCode(c);
+    PushTxCode(TxEntry::Byte(c));
     return;
   }
-  for (const char s : spelling) PushTxCode(static_cast<unsigned char>(s));
+  for (const char s : spelling) PushTxCode(TxEntry::Byte(static_cast<uint8_t>(s)));
 }
 
 // ---- The sent echo ----
@@ -231,7 +231,7 @@ KeyVerdict Transmitter::InputKeyDown(int key) {
     ++pendingBackspaces_;
   } else {
     if (txState_ == TxState::Off) TxOn();
-    PushTxCode(0x08);
+    PushTxCode(TxEntry::Byte(0x08));
   }
   if (sentPointer_ > 0) --sentPointer_;
   input_.ColourSent(sentPointer_);
@@ -321,9 +321,10 @@ void Transmitter::Dial(std::string_view number) {
 
 void Transmitter::StartDialling() {
   dialState_ = DialState::Dialling;
-  for (const int entry : DialQueueEntries(dialNumber_)) PushTxCode(entry);
+  for (const int symbol : DialQueueEntries(dialNumber_))
+    PushTxCode(TxEntry::Byte(static_cast<uint8_t>(symbol)));
   dialNumber_.clear();
-  PushTxCode(MarkEnd);
+  PushTxCode(TxEntry::Marker::End);
   endQueued_ = true;
   TxOn();
   host_->DialStarted();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "coding/code_tables.h"
 #include "core/messages.h"
 #include "core/ports.h"
 
@@ -55,8 +56,30 @@ class TxRing {
   int count_ = 0;
 };
 
-// Entries: bytes 0..255 and MarkLetters, MarkFigures, MarkEnd. Posts WM_TX_PUMP per accepted entry.
-class TxCodeQueue : public TxRing<int> {
+// An entry of TxCodeQueue: a byte to send, or one of the three markers (a letters shift, a figures shift, the
+// end of the transmission). Code() is the integer the code tables and the synthesiser take: the byte 0..255,
+// or MarkLetters, MarkFigures, MarkEnd.
+class TxEntry {
+ public:
+  enum class Marker { Letters = MarkLetters, Figures = MarkFigures, End = MarkEnd };
+
+  constexpr TxEntry() = default;
+  constexpr TxEntry(Marker marker) : code_(static_cast<int>(marker)) {}  // implicit: a marker is an entry
+  static constexpr TxEntry Byte(uint8_t byte) { return TxEntry(static_cast<int>(byte)); }
+
+  constexpr bool IsByte() const { return code_ >= 0; }
+  constexpr bool Is(Marker marker) const { return code_ == static_cast<int>(marker); }
+  constexpr uint8_t AsByte() const { return static_cast<uint8_t>(code_); }
+  constexpr int Code() const { return code_; }
+  constexpr bool operator==(const TxEntry&) const = default;
+
+ private:
+  explicit constexpr TxEntry(int code) : code_(code) {}
+  int code_ = 0;
+};
+
+// Posts WM_TX_PUMP per accepted entry.
+class TxCodeQueue : public TxRing<TxEntry> {
  public:
   explicit TxCodeQueue(MainWindowPort& window) : TxRing(window, WM_TX_PUMP) {}
 };

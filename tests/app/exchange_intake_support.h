@@ -128,8 +128,8 @@ class IntakeLoop : public MainWindowPort, public ClockPort, public EngineEvents 
   void TakeQueuedEntries() {
     Transmitter& tx = engine_.transmitter();
     bool took = false;
-    for (int entry = 0; tx.TakeQueuedEntry(entry);) {
-      if (entry >= 0) taken_.push_back(static_cast<char>(entry));
+    for (TxEntry entry; tx.TakeQueuedEntry(entry);) {
+      if (entry.IsByte()) taken_.push_back(static_cast<char>(entry.AsByte()));
       took = true;
     }
     if (took) Timed([&] { tx.TxPump(); });
