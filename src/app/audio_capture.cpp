@@ -25,11 +25,11 @@ void AudioCapture::OpenDevice(bool report) {
   const auto show = [&](const std::string& text, const char* caption) {
     if (report) messages_.ShowMessage(text, caption);
   };
+  if (open_) return;  // its buffers and counters are in use
   run_.BuffersQueued = 0;
   run_.BlocksWaiting = 0;
   requeueIndex_ = processIndex_ = 0;
   lostResult_ = 0;
-  if (open_) return;
   if (device_.DeviceNames().empty()) {
     show("No sound input device", "Error");
     return;

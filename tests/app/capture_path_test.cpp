@@ -115,6 +115,8 @@ TEST_F(CaptureFixture, OneMessageProcessesOneBlockAndABacklogIsDrainedToSeven) {
   EXPECT_EQ(posted, std::vector<int>{WM_TX_PUMP});
 
   Hear(9);
+  capture.Open();  // already open: nothing changes
+  EXPECT_EQ(run.BlocksWaiting.load(), 9);
   posted.clear();
   capture.OnInputBlock();  // 9 -> 8 -> 7
   EXPECT_EQ(processed, 3);
