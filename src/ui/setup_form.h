@@ -81,6 +81,9 @@ class SetupForm : public QDialog {
  signals:
   // Apply (also inside OK and Save): the new values. `appearanceChanged`: a font or colour dialog was
   // confirmed since the dialog was filled or last applied, so the panes, views and buttons take the looks.
+  // The program takes them in this order: values.settings through Engine::ApplySettings (devices and nominal
+  // rate, rates, duplex, text options, exchange port and channel), then the view options (oscillogram, edit
+  // fields, scales), the macro-button rows, and the looks when appearanceChanged.
   void Applied(const velmora::SetupValues& values, bool appearanceChanged);
   // Save, after Applied: write the settings file (SaveSettings, macros included).
   void SaveRequested();
