@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(qt6-base-dev portaudio19-dev libasound2-dev libasound2-plugins pulseaudio xvfb xauth fonts-dejavu-core imagemagick socat
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev cmake ninja-build pkg-config g++
-  minimodem multimon-ng sox espeak-ng)
+  minimodem multimon-ng sox espeak-ng desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,6 +7,7 @@
 #include "cli/decode.h"
 #include "cli/encode.h"
 #include "cli/options.h"
+#include "cli/version.h"
 
 int main(int argc, char** argv) {
   using namespace velmora::cli;
@@ -26,8 +27,7 @@ int main(int argc, char** argv) {
       std::fputs(HelpText(parsed.options.helpFor).c_str(), stdout);
       return 0;
     case Command::Version:
-      std::puts("velmora-cli " VELMORA_VERSION);
-      return 0;
+      return PrintVersion(stdout);
     case Command::Decode:
       return RunDecode(parsed.options, stdout, stderr);
     case Command::Encode:

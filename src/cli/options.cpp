@@ -437,7 +437,7 @@ std::string HelpText(Command command) {
   }
   return std::string("Usage:\n") + kDecodeUsage + kEncodeUsage + kDialUsage +
          R"(  velmora-cli COMMAND --help               the options of one command
-  velmora-cli --version                     the program's version
+  velmora-cli --version                     the version, and where the manual and the exchange library are
   velmora-cli --help                        this text
 
 Options of decode:

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "platform/install_layout.h"
+
 namespace velmora {
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
@@ -30,8 +32,8 @@ bool DynamicLibrary::Open(const std::string& nameOrPath, std::string& error) {
   if (nameOrPath.find('/') != std::string::npos) {
     attempt(nameOrPath);
   } else {
-    const std::string dir = ProgramDirectory();
-    if (dir.empty() || !attempt(dir + "/" + nameOrPath)) attempt(nameOrPath);
+    const std::string shipped = FindLibrary(nameOrPath);  // beside the program or where it was installed
+    if (shipped.empty() || !attempt(shipped)) attempt(nameOrPath);
   }
   if (handle_) {
     error.clear();
