@@ -18,7 +18,11 @@ AboutBox::AboutBox(const QString& manualPath, QWidget* parent) : QDialog(parent)
   product->setObjectName("ProductName");
   QFont big = product->font();
   big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.6);
+  if (big.pointSizeF() > 0) {
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+  } else {
+    big.setPixelSize(big.pixelSize() * 8 / 5);  // a font given in pixels has no point size
+  }
   product->setFont(big);
   layout->addWidget(product, 0, Qt::AlignHCenter);
 

@@ -23,10 +23,10 @@ OscillogramView::OscillogramView(QWidget* parent) : QWidget(parent) {
 }
 
 bool OscillogramView::PaintNow(const OscillogramFrame& frame) {
-  if (!frame.show || frame.drawHold != 0 || painting_) return false;
-  painting_ = true;
   const int w = width();
   const int h = height();
+  if (!frame.show || frame.drawHold != 0 || painting_ || w < 1 || h < 1) return false;
+  painting_ = true;
   if (image_.size() != QSize(w, h)) image_ = QImage(w, h, QImage::Format_RGB32);
   const QPalette& pal = palette();
   background_ = ColourFromWindows(frame.background, pal);

@@ -29,7 +29,7 @@ class OscillogramView : public QWidget {
  public:
   explicit OscillogramView(QWidget* parent = nullptr);
 
-  // False when nothing was painted (hidden by OscShow, held, or a paint already under way).
+  // False when nothing was painted (hidden by OscShow, held, a paint already under way, or no pixels).
   bool PaintNow(const OscillogramFrame& frame);
   QSize sizeHint() const override { return {kDesignWidth, kDesignHeight}; }
 
