@@ -19,10 +19,14 @@ target_compile_definitions(velmora_ui PRIVATE VELMORA_VERSION="${PROJECT_VERSION
 
 # The manual beside the programs in the build folder, as it is beside an unpacked program.
 file(GLOB_RECURSE manual_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/*)
-add_custom_target(manual ALL
+set(manual_stamp ${PROJECT_BINARY_DIR}/manual.stamp)
+add_custom_command(OUTPUT ${manual_stamp}
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/manual
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs/manual ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/manual
+  COMMAND ${CMAKE_COMMAND} -E touch ${manual_stamp}
   DEPENDS ${manual_files}
   COMMENT "Copying the manual beside the programs")
+add_custom_target(manual ALL DEPENDS ${manual_stamp})
 
 # The installed programs find the exchange library through their RUNPATH as well (dlopen by plain name).
 set(installed_programs velmora-cli)
