@@ -120,6 +120,7 @@ void ChangeChannel(Exchange& exchange, int channel) {
 }
 
 TEST_F(ExchangeLibraryTest, LoadsByNameAndInitialisesEveryChannel) {
+  const int threadsBefore = ThreadCount();
   auto exchange = Make(1);  // found beside the test program
   EXPECT_TRUE(exchange->LibraryReady());
   for (int channel = 2; channel <= 9; ++channel) {
@@ -139,10 +140,13 @@ TEST_F(ExchangeLibraryTest, LoadsByNameAndInitialisesEveryChannel) {
   EXPECT_FALSE(exchange->PullLibrarySymbol());
   EXPECT_TRUE(messages_.Shown().empty());
   exchange->Shutdown();
-  // Unloading the library stops its nine channel threads and removes their sockets.
-  const int threadsLoaded = ThreadCount();
+  // Unloading the library stops its nine channel threads and removes their sockets. Counted against the
+  // process before loading, not the moment before unloading: a thread of the exchange's own may still be on
+  // its way out then, and counting it made the test fail now and then.
+  EXPECT_GE(ThreadCount(), threadsBefore + 9) << "a thread per channel while loaded";
   exchange.reset();
-  EXPECT_EQ(ThreadCount(), threadsLoaded - 9);
+  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 5000))
+      << ThreadCount() << " threads left, " << threadsBefore << " before loading";
   EXPECT_FALSE(fs::exists(SocketPath(1)));
 }
 
