@@ -4,8 +4,8 @@ set(offenders "")
 foreach(folder ${engine_folders})
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
   foreach(f ${files})
-    # src/app also holds the Qt program's main; only its engine files are checked.
-    if(folder STREQUAL "app" AND NOT f MATCHES "/engine[^/]*$")
+    # src/app/qt holds the Qt program's main; everything else in src/app stays free of Qt.
+    if(f MATCHES "/src/app/qt/")
       continue()
     endif()
     file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/)")

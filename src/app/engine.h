@@ -100,6 +100,9 @@ class Engine : public MacroActions, private TransmitterHost {
   bool SendTextFile(const std::string& path) { return transmitter_.SendTextFile(path); }
   // Clear Buffer: the received text and its overflow.
   void ClearBuffer();
+  // The program's own text in the receive pane (the start-up notice), shown like received text but not handed
+  // to the exchange or the capture file. UTF-8, CR LF line ends; converted to the alphabet's code page.
+  void ShowNotice(std::string_view utf8) { receivedText_.AppendShown(ToCodePage(utf8)); }
   bool OpenCaptureFile(const std::string& path);
   void CloseCaptureFile();  // with the closing message
   // Decode From File: the dialog opened (views held), then the chosen file (empty: cancelled).
