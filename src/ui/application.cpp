@@ -1,0 +1,95 @@
+#include "ui/application.h"
+
+#include <QSettings>
+#include <cstdio>
+#include <utility>
+
+#include "app/control_socket.h"
+#include "app/working_directory.h"
+
+namespace velmora {
+
+std::optional<std::string> ReadDefaultDir() {
+  const QSettings system(QSettings::SystemScope, QStringLiteral("Quenby"), QStringLiteral("Velmora"));
+  const QVariant value = system.value(QStringLiteral("DefaultDir"));
+  if (!value.isValid()) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+Application::Application(const ProgramPorts& ports, CommandLine commandLine, QObject* parent)
+    : QObject(parent), ports_(ports), commandLine_(std::move(commandLine)) {
+  FormCreate();
+}
+
+Application::~Application() {
+  control_.reset();
+  engine_.reset();
+}
+
+void Application::FormCreate() {
+  // The built-in defaults hold until the settings are loaded: fresh structs are exactly those.
+  window_ = std::make_unique<MainWindow>(ports_.dialogs);
+  attention_ = CheckWorkingDirectory(ReadDefaultDir());
+  window_->SetOnTop(ReadOnTop(kSettingsFileName));
+  connect(window_.get(), &MainWindow::FirstShown, this, &Application::FormShow);
+  connect(window_.get(), &MainWindow::FirstActivated, this, &Application::FormActivate);
+  connect(window_.get(), &MainWindow::SaveSettingsRequested, this, &Application::SaveSettings);
+  // Once the engine has closed, other programs find no control socket.
+  connect(window_.get(), &MainWindow::ShutdownFinished, this, [this] { control_.reset(); });
+}
+
+void Application::Show() {
+  window_->show();
+}
+
+void Application::FormShow() {
+  // The menus' texts from MESSAGES.INI come here once the localisation exists.
+}
+
+void Application::FormActivate() {
+  if (activated_ || window_->Closing()) return;
+  activated_ = true;
+  LoadSettings(kSettingsFileName, settings_, appearance_, macros_);
+  exchangeOptions_.portDevices = ReadExchangePorts(kSettingsFileName);
+  window_->ApplyAppearance(appearance_, settings_);
+  window_->ApplyMacroNames(macros_);
+  window_->setWindowTitle(QStringLiteral(" Quenby Velmora"));
+  if (commandLine_.rateHz) ApplyRateOption(settings_, *commandLine_.rateHz);
+
+  engine_ = std::make_unique<Engine>(
+      EnginePorts{*window_, *window_, ports_.clock, window_->inputPane(), ports_.input, ports_.output},
+      settings_, exchangeOptions_);
+  engine_->macroStore() = macros_;
+  engine_->EditFieldClearValues() = appearance_.ClearTexts;
+  window_->AttachEngine(*engine_);
+  window_->ClearEditButtonClick();
+  if (!attention_.empty()) engine_->ShowNotice(attention_);
+  if (commandLine_.captureFile) engine_->OpenCaptureFile(*commandLine_.captureFile);
+  engine_->Activate();
+  window_->inputPane().SetFocus();
+  window_->RefreshStatus();
+  StartControlServer();
+}
+
+void Application::StartControlServer() {
+  control_ = std::make_unique<ControlServer>(*window_);
+  QString error;
+  if (!control_->Listen(QString::fromStdString(ControlSocketPath()), error)) {
+    std::fprintf(stderr, "velmora: no control socket (--tx-on, --tx-off): %s\n", qPrintable(error));
+    control_.reset();
+  }
+}
+
+bool Application::SaveSettings() {
+  if (engine_ == nullptr) return false;
+  Appearance appearance = appearance_;
+  appearance.Geometry = window_->CurrentGeometry(appearance_.Geometry);
+  appearance.View.OnTop = window_->OnTopDown();
+  appearance.ClearTexts = engine_->EditFieldClearValues();
+  const IniWriteResult result =
+      velmora::SaveSettings(kSettingsFileName, engine_->settings(), appearance, engine_->macroStore());
+  if (!result.ok) window_->ShowMessage(result.message, "Error");
+  return result.ok;
+}
+
+}  // namespace velmora
