@@ -62,13 +62,22 @@ void TestProgram::SetSystemSettingsFolder(const QString& folder) {
 
 TestProgram::TestProgram(const std::string& ini, CommandLine line, double soundSpeed)
     : previousDirectory_(QDir::currentPath()), devices_(std::make_unique<PacedDevices>(soundSpeed)) {
+  Construct(ini, std::move(line), devices_->input, devices_->output);
+}
+
+TestProgram::TestProgram(const std::string& ini, CommandLine line, AudioInput& input, AudioOutput& output)
+    : previousDirectory_(QDir::currentPath()) {
+  Construct(ini, std::move(line), input, output);
+}
+
+void TestProgram::Construct(const std::string& ini, CommandLine line, AudioInput& input,
+                            AudioOutput& output) {
   RegisterMessagesOnce();
   QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
                      systemSettingsFolder.isEmpty() ? systemSettings_.path() : systemSettingsFolder);
   if (!ini.empty()) WriteFile(File(QStringLiteral("VELMORA.INI")), ini);
   QDir::setCurrent(folder_.path());
-  app_ = std::make_unique<Application>(ProgramPorts{devices_->input, devices_->output, clock_, dialogs_},
-                                       std::move(line));
+  app_ = std::make_unique<Application>(ProgramPorts{input, output, clock_, dialogs_}, std::move(line));
   QObject::connect(&app_->window(), &MainWindow::ShutdownFinished, [this] { finished_ = true; });
 }
 

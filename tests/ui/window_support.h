@@ -74,6 +74,8 @@ class PacedDevices {
 class TestProgram {
  public:
   explicit TestProgram(const std::string& ini = {}, CommandLine line = {}, double soundSpeed = 8.0);
+  // The same on sound devices of the caller's (the real ones, for tests on a sound server).
+  TestProgram(const std::string& ini, CommandLine line, AudioInput& input, AudioOutput& output);
   ~TestProgram();
   TestProgram(const TestProgram&) = delete;
   TestProgram& operator=(const TestProgram&) = delete;
@@ -89,7 +91,7 @@ class TestProgram {
   Application& app() { return *app_; }
   MainWindow& window() { return app_->window(); }
   Engine& engine() { return *app_->engine(); }
-  PacedDevices& devices() { return *devices_; }
+  PacedDevices& devices() { return *devices_; }  // only with the memory devices
   FakeDialogs& dialogs() { return dialogs_; }
   QString Folder() const { return folder_.path(); }
   QString File(const QString& name) const { return folder_.filePath(name); }
@@ -108,6 +110,8 @@ class TestProgram {
   std::unique_ptr<PacedDevices> devices_;
   std::unique_ptr<Application> app_;
   bool finished_ = false;
+
+  void Construct(const std::string& ini, CommandLine line, AudioInput& input, AudioOutput& output);
 };
 
 std::string ReadFile(const QString& path);

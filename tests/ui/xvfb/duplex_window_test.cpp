@@ -1,0 +1,49 @@
+// The window on a real sound server: tests/scripts/program_window.sh runs this under Xvfb with a PulseAudio
+// server of its own whose default sink is a null sink. With UseDuplex=1 the input stays open while the
+// program transmits, so what is typed into the input pane is played, heard back from the sink's monitor,
+// decoded into the receive pane and written to the capture file.
+#include <QTest>
+
+#include "platform/portaudio_input.h"
+#include "platform/portaudio_output.h"
+#include "platform/portaudio_system.h"
+#include "window_support.h"
+
+namespace velmora {
+
+using testing::ReadFile;
+using testing::TestProgram;
+using testing::WaitFor;
+
+class DuplexWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void typedTextComesBackThroughTheSoundServer();
+};
+
+void DuplexWindowTest::typedTextComesBackThroughTheSoundServer() {
+  if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) QSKIP("no sound server of the test's own (PULSE_SERVER)");
+  PortAudioSystem sound;
+  PortAudioInput input(sound);
+  PortAudioOutput output(sound);
+  CommandLine line;
+  line.captureFile = "cap.txt";
+  TestProgram program("[RTTY]\nUseDuplex=1\n", line, input, output);
+  QVERIFY(program.Start());
+  QVERIFY(program.dialogs().messages.empty());  // both devices opened
+
+  // The leading RYRY lets the receiver settle; the words after it must come back exactly.
+  const QString text = QStringLiteral("RYRYRY CQ CQ DE VELMORA VELMORA K");
+  const QString expected = QStringLiteral("CQ CQ DE VELMORA VELMORA");
+  QTest::keyClicks(program.window().ui().Input, text);
+  QVERIFY(WaitFor([&] { return program.SentText() == text; }, 60000));
+  QVERIFY2(WaitFor([&] { return program.RxText().contains(expected); }, 30000), qPrintable(program.RxText()));
+  QVERIFY(program.Close());
+  const std::string captured = ReadFile(program.File(QStringLiteral("cap.txt")));
+  QVERIFY2(captured.find(expected.toStdString()) != std::string::npos, captured.c_str());
+}
+
+}  // namespace velmora
+
+QTEST_MAIN(velmora::DuplexWindowTest)
+#include "duplex_window_test.moc"
