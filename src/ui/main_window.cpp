@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/messages.h"
+#include "ui/strip_frames.h"
 
 namespace velmora {
 
@@ -79,6 +80,7 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::Tick() {
   if (engine_ == nullptr) return;
   engine_->Timer1Tick();
+  PaintOscillogramIfDue(*ui_.PaintBox1, *engine_, appearance_, engine_->Status());
   RefreshStatus();
 }
 
@@ -119,10 +121,6 @@ void MainWindow::RefreshStatus() {
    : speed == Speed::Baud50 ? ui_.N50Baud1
                             : ui_.N45Baud1)
       ->setChecked(true);
-  if (status.oscillogramDue) {
-    ui_.PaintBox1->update();
-    engine_->MarkOscillogramShown();
-  }
 }
 
 // ---- Engine events ----
@@ -139,7 +137,7 @@ void MainWindow::FocusDialFieldAtEnd() {
 }
 
 void MainWindow::SpectrumReady() {
-  ui_.FFTBox->update();
+  if (engine_ != nullptr) PaintSpectrum(*ui_.FFTBox, *engine_, appearance_);
 }
 
 void MainWindow::TextChanged(TextPaneId pane, const TextChange& change) {

@@ -114,6 +114,7 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
 
   UserDialogs& dialogs_;
   MainWindowUi ui_;
+  Appearance appearance_;
   CodePageText codec_;
   TextMirror rxMirror_;
   TextMirror sentMirror_;

@@ -24,12 +24,6 @@ void ApplyPaneLook(QWidget& pane, const PaneLook& look) {
   pane.setPalette(palette);
 }
 
-void ApplyBackground(QWidget& strip, int colour) {
-  QPalette palette = strip.palette();
-  palette.setColor(QPalette::Window, ColourFromWindows(colour, QApplication::palette()));
-  strip.setPalette(palette);
-}
-
 // A stored height, or the design's when none is stored (-1) or the stored one is a switched-off part's
 // single pixel.
 int StoredOr(int stored, int design) {
@@ -67,8 +61,7 @@ void MainWindow::ApplyAppearance(const Appearance& appearance, const Settings& s
   ApplyPaneLook(*ui_.Input, appearance.TxFont);
   ApplyPaneLook(*ui_.Sent, appearance.SentFont);
   input_.SetSentColour(ColourFromWindows(settings.SentColor, QApplication::palette()));
-  ApplyBackground(*ui_.FFTBox, appearance.FFTBackground);
-  ApplyBackground(*ui_.PaintBox1, appearance.OscBackground);
+  appearance_ = appearance;  // the strips read their colours and scales from it at each paint
   // `CopyMacroButtonFont`: every button takes the first one's font.
   const QFont buttonFont = QFontFromSettings(appearance.ButtonFont);
   const QColor buttonText = ColourFromWindows(appearance.ButtonFont.Color, QApplication::palette());

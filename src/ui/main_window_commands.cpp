@@ -41,6 +41,12 @@ void MainWindow::ConnectUi() {
   connect(ui.DecodeFromFile1, &QAction::triggered, this, &MainWindow::DecodeFromFile1Click);
   connect(ui.SaveSettings1, &QAction::triggered, this, &MainWindow::SaveSettingsRequested);
   connect(ui.Exit, &QAction::triggered, this, &MainWindow::ExitClick);
+  // A click on either strip ends DrawHold at once.
+  const auto endDrawHold = [this] {
+    if (engine_ != nullptr) engine_->SetMenuOpen(false);
+  };
+  connect(ui.FFTBox, &SpectrumView::Pressed, this, endDrawHold);
+  connect(ui.PaintBox1, &OscillogramView::Pressed, this, endDrawHold);
 
   const std::array<std::pair<QAction*, Mode>, 4> modes = {{{ui.RTTY1, Mode::Baudot},
                                                            {ui.ASCII71, Mode::Ascii7},

@@ -51,9 +51,10 @@ QPlainTextEdit* TextPane(QWidget& parent, const char* name, const QString& role)
   return pane;
 }
 
-QWidget* StripPlaceholder(QWidget& parent, const char* name, const QString& role, int height) {
-  auto* strip = Named(new QWidget(&parent), name, role);
-  strip->setAutoFillBackground(true);
+// A strip in the splitter at its design height.
+template <typename View>
+View* Strip(QWidget& parent, const char* name, const QString& role, int height) {
+  auto* strip = Named(new View(&parent), name, role);
   strip->resize(strip->width(), height);
   return strip;
 }
@@ -80,11 +81,11 @@ void MainWindowUi::Build(QMainWindow& window) {
   Splitter = Named(new QSplitter(Qt::Vertical, central), "PaneSplitter", QStringLiteral("Panes"));
   Splitter->setChildrenCollapsible(false);
   Splitter->setHandleWidth(kSplitterWidth);
-  FFTBox = StripPlaceholder(*Splitter, "FFTBox", QStringLiteral("Spectrum"), kFFTBoxHeight);
+  FFTBox = Strip<SpectrumView>(*Splitter, "FFTBox", QStringLiteral("Spectrum"), kFFTBoxHeight);
   FFTBox->setMinimumHeight(kFFTBoxMinimum);
   RxMemo = TextPane(*Splitter, "RxMemo", QStringLiteral("Received text"));
   RxMemo->setMinimumHeight(kRxMemoMinimum);
-  PaintBox1 = StripPlaceholder(*Splitter, "PaintBox1", QStringLiteral("Oscillogram"), kPaintBoxHeight);
+  PaintBox1 = Strip<OscillogramView>(*Splitter, "PaintBox1", QStringLiteral("Oscillogram"), kPaintBoxHeight);
   PaintBox1->setMinimumHeight(1);
 
   LowerBlock =
@@ -102,8 +103,8 @@ void MainWindowUi::Build(QMainWindow& window) {
   Input = Named(new InputEdit(Splitter), "Input", QStringLiteral("Text to send"));
   Input->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Input->setMinimumHeight(kSentMinimum);
-  for (QWidget* child :
-       {FFTBox, static_cast<QWidget*>(RxMemo), PaintBox1, LowerBlock, static_cast<QWidget*>(Input)}) {
+  for (QWidget* child : {static_cast<QWidget*>(FFTBox), static_cast<QWidget*>(RxMemo),
+                         static_cast<QWidget*>(PaintBox1), LowerBlock, static_cast<QWidget*>(Input)}) {
     Splitter->addWidget(child);
   }
   // The input pane takes what the window gains or loses; the others keep their heights.

@@ -25,6 +25,8 @@
 
 #include "ui/input_edit.h"
 #include "ui/macro_panel.h"
+#include "ui/oscillogram_view.h"
+#include "ui/spectrum_view.h"
 
 namespace velmora {
 
@@ -92,9 +94,9 @@ struct MainWindowUi {
 
   // Views and panes, in the splitter.
   QSplitter* Splitter = nullptr;
-  QWidget* FFTBox = nullptr;
+  SpectrumView* FFTBox = nullptr;
   QPlainTextEdit* RxMemo = nullptr;
-  QWidget* PaintBox1 = nullptr;
+  OscillogramView* PaintBox1 = nullptr;
   QWidget* LowerBlock = nullptr;  // Panel2, Panel3 and Sent, between the third and the fourth splitter
   MacroPanel* Panel2 = nullptr;
   QWidget* Panel3 = nullptr;

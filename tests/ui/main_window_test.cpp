@@ -36,6 +36,15 @@ int ColouredCharacters(const QTextEdit& edit) {
   return count;
 }
 
+// The colours a strip shows now.
+QSet<QRgb> ColoursShown(QWidget& strip) {
+  const QImage image = strip.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  return colours;
+}
+
 void Receive(Engine& engine, std::string_view bytes) {
   for (const char c : bytes) engine.sink().PutRxChar(static_cast<uint8_t>(c));
 }
@@ -51,6 +60,7 @@ class MainWindowTest : public QObject {
   void bufferCommandsWriteTheReceivedText();
   void captureFileRecordsRawBytesAndReports();
   void textFilesAndRecordingsGoThroughTheEngine();
+  void stripsShowTheReceivedSoundAndEndDrawHold();
 };
 
 void MainWindowTest::componentsAreNamedForScreenReadersAndLaidOutAsDesigned() {
@@ -275,6 +285,36 @@ void MainWindowTest::textFilesAndRecordingsGoThroughTheEngine() {
   QVERIFY(!window.ui().DecodeFromFile1->isEnabled());  // one file at a time
   QVERIFY(WaitFor([&] { return program.RxText().contains(QStringLiteral("CQ CQ DE VELMORA 73")); }, 30000));
   QVERIFY(WaitFor([&] { return window.ui().DecodeFromFile1->isEnabled(); }, 30000));
+}
+
+void MainWindowTest::stripsShowTheReceivedSoundAndEndDrawHold() {
+  TestProgram program;
+  QVERIFY(program.Start());
+  MainWindow& window = program.window();
+  SpectrumView& spectrum = *window.ui().FFTBox;
+  OscillogramView& oscillogram = *window.ui().PaintBox1;
+  const QSet<QRgb> silentSpectrum = ColoursShown(spectrum);
+  const QSet<QRgb> silentOscillogram = ColoursShown(oscillogram);
+
+  // A recording through the receive chain: the spectrum shows its traces (the smoothed one blue, the peaks
+  // green) and the oscillogram its levels, in colours the silent strips did not have.
+  program.dialogs().answers = {QStringLiteral(VELMORA_SOURCE_DIR "/examples/hello-baudot-45.wav")};
+  window.ui().DecodeFromFile1->trigger();
+  QVERIFY(WaitFor([&] { return program.RxText().contains(QStringLiteral("HELLO")); }, 30000));
+  QVERIFY(WaitFor([&] {
+    const QSet<QRgb> shown = ColoursShown(spectrum);
+    return shown.contains(qRgb(0, 0, 255)) && shown.contains(qRgb(0, 128, 0)) &&
+           !silentSpectrum.contains(qRgb(0, 0, 255));
+  }));
+  QVERIFY(WaitFor([&] { return ColoursShown(oscillogram) != silentOscillogram; }));
+
+  // A click on either strip ends the hold a menu put on the views.
+  for (QWidget* strip : {static_cast<QWidget*>(&spectrum), static_cast<QWidget*>(&oscillogram)}) {
+    program.engine().SetMenuOpen(true);
+    QVERIFY(program.engine().run().DrawHold > 0);
+    QTest::mouseClick(strip, Qt::RightButton);
+    QCOMPARE(program.engine().run().DrawHold, 0);
+  }
 }
 
 }  // namespace velmora
