@@ -12,11 +12,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/engine.h"
 #include "core/ports.h"
 #include "core/settings_file.h"
+#include "ui/about_box.h"
 #include "ui/code_page_text.h"
 #include "ui/input_pane_adapter.h"
 #include "ui/main_window_ui.h"
@@ -80,6 +82,8 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
   void TxButtonClick();
   void ClearEditButtonClick();
   void DialButtonClick();
+  void HelpContents1Click();  // the manual, in the desktop's browser
+  void About1Click();         // the about box, window-modal; a second request while it is open does nothing
 
  signals:
   void FirstShown();      // `FormShow`, the first showing only
@@ -114,6 +118,7 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
 
   UserDialogs& dialogs_;
   MainWindowUi ui_;
+  QPointer<AboutBox> about_;
   Appearance appearance_;
   CodePageText codec_;
   TextMirror rxMirror_;

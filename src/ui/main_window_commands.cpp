@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cstdio>
 
+#include "platform/install_layout.h"
 #include "ui/main_window.h"
 
 namespace velmora {
@@ -41,6 +42,8 @@ void MainWindow::ConnectUi() {
   connect(ui.DecodeFromFile1, &QAction::triggered, this, &MainWindow::DecodeFromFile1Click);
   connect(ui.SaveSettings1, &QAction::triggered, this, &MainWindow::SaveSettingsRequested);
   connect(ui.Exit, &QAction::triggered, this, &MainWindow::ExitClick);
+  connect(ui.HelpContents1, &QAction::triggered, this, &MainWindow::HelpContents1Click);
+  connect(ui.About1, &QAction::triggered, this, &MainWindow::About1Click);
   // A click on either strip ends DrawHold at once.
   const auto endDrawHold = [this] {
     if (engine_ != nullptr) engine_->SetMenuOpen(false);
@@ -210,6 +213,22 @@ void MainWindow::SetEditFieldsFromEngine() {
 void MainWindow::DialButtonClick() {
   if (engine_ != nullptr && !closing_) engine_->Dial(Utf8(ui_.DialEdit->text()));
   RefreshStatus();
+}
+
+void MainWindow::HelpContents1Click() {
+  const std::string manual = FindManual();
+  if (manual.empty()) {
+    ShowMessage("The manual is not installed beside the program.", "Help");
+    return;
+  }
+  dialogs_.OpenWithDesktop(QString::fromStdString(manual));
+}
+
+void MainWindow::About1Click() {
+  if (about_ != nullptr) return;
+  about_ = new AboutBox(QString::fromStdString(FindManual()), this);
+  about_->setAttribute(Qt::WA_DeleteOnClose);
+  about_->open();
 }
 
 }  // namespace velmora

@@ -172,8 +172,6 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
   Help1->menuAction()->setObjectName(QStringLiteral("Help1"));
   HelpContents1 = MenuItem(*Help1, "HelpContents1", QStringLiteral("Contents"));
   About1 = MenuItem(*Help1, "About1", QStringLiteral("About"));
-  HelpContents1->setEnabled(false);  // the manual and the about box come with their own work
-  About1->setEnabled(false);
 }
 
 QWidget* MainWindowUi::BuildToolbar(QWidget& parent) {

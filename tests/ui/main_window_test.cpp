@@ -61,6 +61,7 @@ class MainWindowTest : public QObject {
   void captureFileRecordsRawBytesAndReports();
   void textFilesAndRecordingsGoThroughTheEngine();
   void stripsShowTheReceivedSoundAndEndDrawHold();
+  void helpMenuOpensTheManualAndOneAboutBox();
 };
 
 void MainWindowTest::componentsAreNamedForScreenReadersAndLaidOutAsDesigned() {
@@ -315,6 +316,30 @@ void MainWindowTest::stripsShowTheReceivedSoundAndEndDrawHold() {
     QTest::mouseClick(strip, Qt::RightButton);
     QCOMPARE(program.engine().run().DrawHold, 0);
   }
+}
+
+void MainWindowTest::helpMenuOpensTheManualAndOneAboutBox() {
+  TestProgram program;
+  QVERIFY(program.Start());
+  MainWindow& window = program.window();
+  window.ui().HelpContents1->trigger();
+  QCOMPARE(program.dialogs().opened.size(), size_t{1});
+  QVERIFY(program.dialogs().opened[0].endsWith(QStringLiteral("manual/index.html")));
+  QVERIFY(QFile::exists(program.dialogs().opened[0]));
+
+  const auto shownBoxes = [&] {
+    int shown = 0;
+    for (const AboutBox* box : window.findChildren<AboutBox*>()) shown += box->isVisible() ? 1 : 0;
+    return shown;
+  };
+  window.ui().About1->trigger();
+  window.ui().About1->trigger();  // while it is open: nothing more
+  QCOMPARE(shownBoxes(), 1);
+  QVERIFY(window.findChild<AboutBox*>()->isModal());
+  window.findChild<AboutBox*>()->accept();
+  QVERIFY(WaitFor([&] { return window.findChildren<AboutBox*>().isEmpty(); }));
+  window.ui().About1->trigger();  // closed: it opens again
+  QCOMPARE(shownBoxes(), 1);
 }
 
 }  // namespace velmora
