@@ -6,6 +6,7 @@
 
 #include "app/control_socket.h"
 #include "app/working_directory.h"
+#include "ui/localisation.h"
 
 namespace velmora {
 
@@ -43,7 +44,8 @@ void Application::Show() {
 }
 
 void Application::FormShow() {
-  // The menus' texts from MESSAGES.INI come here once the localisation exists.
+  LocaliseMainForm(*window_,
+                   kMessagesFileName);  // the menus in the language of MESSAGES.INI, if there is one
 }
 
 void Application::FormActivate() {

@@ -90,6 +90,7 @@ class ProgramStartTest : public QObject {
   void initTestCase();
   void defaultDirMovesTheProgramAndSaysSo();
   void aMissingDefaultDirChangesNothing();
+  void menusTakeTheirTextsFromMessagesIni();
   void commandLineCaptureAndRate();
   void controlSocketSwitchesTheTransmission();
   void closingWhileBusyEndsPromptlyAndCompletely();
@@ -144,6 +145,16 @@ void ProgramStartTest::aMissingDefaultDirChangesNothing() {
   QCOMPARE(QDir::currentPath(), program.Folder());
   QCOMPARE(program.RxText(), QString());
   QVERIFY(program.dialogs().messages.empty());
+}
+
+void ProgramStartTest::menusTakeTheirTextsFromMessagesIni() {
+  TestProgram program;
+  WriteFile(program.File(QStringLiteral("MESSAGES.INI")),
+            "[MainForm]\r\nFile1=&\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB\r\nAbout1=About Velmora\r\n");
+  QVERIFY(program.Start());
+  QCOMPARE(program.window().ui().File1->title(), QStringLiteral("&\u0424\u0430\u0439\u043B"));
+  QCOMPARE(program.window().ui().About1->text(), QStringLiteral("About Velmora"));
+  QCOMPARE(program.window().ui().Exit->text(), QStringLiteral("Exit"));  // no key: the English text stays
 }
 
 void ProgramStartTest::commandLineCaptureAndRate() {
