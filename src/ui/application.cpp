@@ -35,6 +35,8 @@ void Application::FormCreate() {
   connect(window_.get(), &MainWindow::FirstShown, this, &Application::FormShow);
   connect(window_.get(), &MainWindow::FirstActivated, this, &Application::FormActivate);
   connect(window_.get(), &MainWindow::SaveSettingsRequested, this, &Application::SaveSettings);
+  connect(window_->ui().Setup1, &QAction::triggered, this, &Application::OpenSetup);
+  connect(window_->ui().EditMacroses1, &QAction::triggered, this, &Application::OpenMacroEditor);
   // Once the engine has closed, other programs find no control socket.
   connect(window_.get(), &MainWindow::ShutdownFinished, this, [this] { control_.reset(); });
 }
@@ -92,6 +94,64 @@ bool Application::SaveSettings() {
       velmora::SaveSettings(kSettingsFileName, engine_->settings(), appearance, engine_->macroStore());
   if (!result.ok) window_->ShowMessage(result.message, "Error");
   return result.ok;
+}
+
+SetupValues Application::RunningSetupValues() const {
+  Appearance appearance = appearance_;
+  appearance.Geometry = window_->CurrentGeometry(appearance_.Geometry);
+  appearance.View.OnTop = window_->OnTopDown();
+  return SetupValues{engine_->settings(), appearance, window_->ui().Panel2->Rows()};
+}
+
+void Application::OpenSetup() {
+  if (engine_ == nullptr || window_->Closing()) return;
+  if (setup_ == nullptr) {
+    setup_ = new SetupForm(window_.get());
+    setup_->SetMessagesFile(kMessagesFileName);
+    setup_->SetRunningValues([this] { return RunningSetupValues(); });
+    connect(setup_, &SetupForm::Applied, this, &Application::ApplySetup);
+    connect(setup_, &SetupForm::SaveRequested, this, &Application::SaveSettings);
+    connect(setup_, &SetupForm::DrawHoldRequested, this, [this](int ticks) {
+      if (engine_ != nullptr) engine_->run().DrawHold = ticks;
+    });
+  }
+  const SetupLists lists{ports_.input.DeviceNames(), ports_.output.DeviceNames(),
+                         exchangeOptions_.portDevices};
+  setup_->Open(RunningSetupValues(), lists);
+}
+
+void Application::ApplySetup(const SetupValues& values, bool appearanceChanged) {
+  if (engine_ == nullptr) return;
+  engine_->ApplySettings(values.settings);
+  const Appearance before = appearance_;
+  appearance_ = appearanceChanged ? values.appearance : before;
+  appearance_.View = values.appearance.View;
+  // The window keeps the sizes it has now; only the rows of macro buttons come from the dialog.
+  appearance_.Geometry = window_->CurrentGeometry(before.Geometry);
+  appearance_.Geometry.ButMacroHeight = values.macroRows * MacroPanel::kButtonHeight;
+  window_->ApplyAppearance(appearance_, engine_->settings());
+}
+
+void Application::OpenMacroEditor() {
+  if (engine_ == nullptr || window_->Closing()) return;
+  if (macroEditor_ == nullptr) {
+    macroEditor_ = new MacrosForm(window_.get());
+    connect(macroEditor_, &MacrosForm::Applied, this, &Application::ApplyMacros);
+    connect(macroEditor_, &MacrosForm::SaveRequested, this, &Application::SaveMacros);
+  }
+  macroEditor_->Open(engine_->macroStore());
+}
+
+void Application::ApplyMacros(const MacroStore& macros) {
+  if (engine_ == nullptr) return;
+  engine_->macroStore() = macros;
+  window_->ApplyMacroNames(macros);
+}
+
+void Application::SaveMacros() {
+  if (engine_ == nullptr) return;
+  const IniWriteResult result = velmora::SaveMacros(kSettingsFileName, engine_->macroStore());
+  if (!result.ok) window_->ShowMessage(result.message, "Error");
 }
 
 }  // namespace velmora

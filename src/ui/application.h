@@ -20,7 +20,9 @@
 #include "core/ports.h"
 #include "core/settings_file.h"
 #include "ui/control_server.h"
+#include "ui/macros_form.h"
 #include "ui/main_window.h"
+#include "ui/setup_form.h"
 #include "ui/user_dialogs.h"
 
 namespace velmora {
@@ -54,11 +56,24 @@ class Application : public QObject {
   // "Save Settings": everything into VELMORA.INI in the working directory (the window's current sizes, the
   // engine's settings, macros and edit-field texts); a failure is reported in a message box.
   bool SaveSettings();
+  // Setup and Edit Macros: the dialog, filled from the values in use; what it hands back is applied here.
+  void OpenSetup();
+  void OpenMacroEditor();
+  SetupForm* setupForm() { return setup_; }
+  MacrosForm* macrosForm() { return macroEditor_; }
 
  private:
   void FormCreate();
   void FormShow();
   void StartControlServer();
+  // What the setup dialog edits: the engine's settings, the looks with the window's current sizes, the rows
+  // of macro buttons showing.
+  SetupValues RunningSetupValues() const;
+  // In the order the dialog asks: the settings through the engine, the view options and rows, the fonts
+  // and colours only when a font or colour dialog was confirmed.
+  void ApplySetup(const SetupValues& values, bool appearanceChanged);
+  void ApplyMacros(const MacroStore& macros);
+  void SaveMacros();
 
   ProgramPorts ports_;
   CommandLine commandLine_;
@@ -71,6 +86,8 @@ class Application : public QObject {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<Engine> engine_;  // destroyed before the window it reports to
   std::unique_ptr<ControlServer> control_;
+  SetupForm* setup_ = nullptr;         // made at the first Setup, a child of the window
+  MacrosForm* macroEditor_ = nullptr;  // made at the first Edit Macros, a child of the window
 };
 
 }  // namespace velmora

@@ -141,7 +141,6 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
 
   Setup1 = MainMenu1->addAction(QStringLiteral("Setup"));
   Setup1->setObjectName(QStringLiteral("Setup1"));
-  Setup1->setEnabled(false);  // the setup dialog comes with its own work
 
   Mode1 = MainMenu1->addMenu(QStringLiteral("Mode"));
   Mode1->setObjectName(QStringLiteral("Mode1"));
@@ -165,7 +164,6 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
 
   EditMacroses1 = MainMenu1->addAction(QStringLiteral("Edit Macros"));
   EditMacroses1->setObjectName(QStringLiteral("EditMacroses1"));
-  EditMacroses1->setEnabled(false);  // the macro editor comes with its own work
 
   Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
   Help1->setObjectName(QStringLiteral("Help1"));

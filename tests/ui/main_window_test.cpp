@@ -62,6 +62,7 @@ class MainWindowTest : public QObject {
   void textFilesAndRecordingsGoThroughTheEngine();
   void stripsShowTheReceivedSoundAndEndDrawHold();
   void helpMenuOpensTheManualAndOneAboutBox();
+  void setupAndMacroEditorChangeTheRunningProgram();
 };
 
 void MainWindowTest::componentsAreNamedForScreenReadersAndLaidOutAsDesigned() {
@@ -340,6 +341,57 @@ void MainWindowTest::helpMenuOpensTheManualAndOneAboutBox() {
   QVERIFY(WaitFor([&] { return window.findChildren<AboutBox*>().isEmpty(); }));
   window.ui().About1->trigger();  // closed: it opens again
   QCOMPARE(shownBoxes(), 1);
+}
+
+void MainWindowTest::setupAndMacroEditorChangeTheRunningProgram() {
+  TestProgram program;
+  QVERIFY(program.Start());
+  MainWindow& window = program.window();
+  Engine& engine = program.engine();
+  const auto click = [](QWidget& form, const char* name) {
+    auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+    QVERIFY2(button != nullptr, name);
+    button->click();
+  };
+
+  // Setup: the dialog shows the values in use; what Apply hands back reaches the engine and the window, the
+  // window's sizes stay; Save writes the file.
+  window.resize(560, 480);
+  window.ui().Setup1->trigger();
+  SetupForm& setup = *program.app().setupForm();
+  QVERIFY(setup.isVisible());
+  SetupValues edited = setup.Edited(SetupValues{});
+  QCOMPARE(edited.settings.TtyAlphabet, engine.settings().TtyAlphabet);
+  edited.settings.TtyAlphabet = kAlphabetRussian;
+  edited.appearance.View.OscShow = false;
+  edited.macroRows = 2;
+  setup.Fill(edited, SetupLists{});
+  click(setup, "SetupApply");
+  QCOMPARE(engine.settings().TtyAlphabet, kAlphabetRussian);
+  Receive(engine, "\xC0");  // the window reads the text in the Russian alphabet's code page now
+  QCOMPARE(program.RxText(), QStringLiteral("\u0410"));
+  QCOMPARE(window.ui().Panel2->Rows(), 2);
+  QVERIFY(WaitFor([&] { return window.ui().PaintBox1->height() <= 1; }));
+  QCOMPARE(window.size(), QSize(560, 480));
+  click(setup, "SetupSave");
+  const std::string ini = ReadFile(program.File(QStringLiteral("VELMORA.INI")));
+  QVERIFY2(ini.find("CharSet=1") != std::string::npos, ini.c_str());
+  QVERIFY(ini.find("OscShow=0") != std::string::npos);
+
+  // Edit Macros: Apply gives the buttons their names and the engine the texts; Save writes them.
+  window.ui().EditMacroses1->trigger();
+  MacrosForm& editor = *program.app().macrosForm();
+  QVERIFY(editor.isVisible());
+  MacroStore macros = engine.macroStore();
+  macros.ButtonNames[1] = "CQ";
+  macros.Macros[1] = "CQ CQ DE <MYCALL>";
+  editor.Fill(macros);
+  click(editor, "MEditApply");
+  QCOMPARE(window.ui().Panel2->Button(1)->text(), QStringLiteral("CQ"));
+  QCOMPARE(engine.macroStore().Macros[1], std::string("CQ CQ DE <MYCALL>"));
+  click(editor, "MEditSave");
+  QVERIFY(ReadFile(program.File(QStringLiteral("VELMORA.INI"))).find("CQ CQ DE <MYCALL>") !=
+          std::string::npos);
 }
 
 }  // namespace velmora
