@@ -70,6 +70,18 @@ exec 5>&-
 wait_for 10 test -s "$dir/display" || { cat "$dir/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$dir/display")" QT_QPA_PLATFORM=xcb
 
+# No sound server yet: one message, and the program runs on (it serves the control socket) until SIGTERM.
+mkdir "$dir/silent"
+(cd "$dir/silent" && exec "$program" >"$dir/silent.log" 2>&1) &
+program_pid=$!
+check "no sound server: the program runs" wait_for 20 test -S "$dir/runtime/velmora/control.sock"
+check "no sound server: one message" wait_for 5 eval 'test "$(grep -c "No sound input device" "$dir/silent.log")" = 1'
+kill -TERM "$program_pid"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+check "no sound server: SIGTERM ends it with status 0" test "$status" = 0
+
 export PULSE_SERVER="unix:$dir/runtime/native"
 pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit \
   --load="module-null-sink sink_name=vnull sink_properties=device.description=VelmoraNull" \

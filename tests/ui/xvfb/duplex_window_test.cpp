@@ -31,6 +31,11 @@ void DuplexWindowTest::typedTextComesBackThroughTheSoundServer() {
   TestProgram program("[RTTY]\nUseDuplex=1\n", line, input, output);
   QVERIFY(program.Start());
   QVERIFY(program.dialogs().messages.empty());  // both devices opened
+  // A new stream's sound flows only after a stall of a second or two: the oscillogram's first paint shows
+  // that the input delivers.
+  OscillogramView& oscillogram = *program.window().ui().PaintBox1;
+  const QImage unpainted = oscillogram.grab().toImage();
+  QVERIFY(WaitFor([&] { return oscillogram.grab().toImage() != unpainted; }));
 
   // The leading RYRY lets the receiver settle; the words after it must come back exactly.
   const QString text = QStringLiteral("RYRYRY CQ CQ DE VELMORA VELMORA K");
