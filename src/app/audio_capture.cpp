@@ -110,6 +110,7 @@ void AudioCapture::OnInputBlock() {
     processIndex_ = (processIndex_ + 1) % kBufferCount;
     --run_.BlocksWaiting;
     process_(buffers_[b].data());
+    ++blocksProcessed_;
     if (run_.ClosingFlag || run_.DevicesOpening || !open_) break;
     if (!QueueBuffer(requeueIndex_)) break;
     requeueIndex_ = (requeueIndex_ + 1) % kBufferCount;

@@ -53,6 +53,8 @@ class AudioCapture : public AudioInputClient {
 
   bool IsOpen() const { return open_; }
   bool Lost() const { return lost_; }
+  // Buffers processed since the program started: whether sound is coming in.
+  int64_t BlocksProcessed() const { return blocksProcessed_; }
 
   // AudioInputClient, on the device's thread.
   void OnBufferFilled() override;
@@ -78,6 +80,7 @@ class AudioCapture : public AudioInputClient {
   bool inBlockHandler_ = false;  // `InBlockHandler`
   int processIndex_ = 0;         // `ProcessIndex`
   int requeueIndex_ = 0;         // `RequeueIndex`
+  int64_t blocksProcessed_ = 0;
   std::atomic<int> lostResult_{0};
 };
 
