@@ -1,5 +1,5 @@
-// velmora-cli: decode teletype recordings to text, and record transmissions of text and dial commands, from
-// the command line.
+// velmora-cli: decode teletype recordings to text, record transmissions of text and dial commands, and run
+// the terminal on the sound card without a window, from the command line.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "cli/decode.h"
 #include "cli/encode.h"
 #include "cli/options.h"
+#include "cli/terminal.h"
 #include "cli/version.h"
 
 int main(int argc, char** argv) {
@@ -15,10 +16,11 @@ int main(int argc, char** argv) {
   const ParseResult parsed = ParseArguments(args);
   if (!parsed.error.empty()) {
     const Command command = parsed.options.command;
-    const char* helpCommand = command == Command::Decode   ? " decode"
-                              : command == Command::Encode ? " encode"
-                              : command == Command::Dial   ? " dial"
-                                                           : "";
+    const char* helpCommand = command == Command::Decode     ? " decode"
+                              : command == Command::Encode   ? " encode"
+                              : command == Command::Dial     ? " dial"
+                              : command == Command::Terminal ? " terminal"
+                                                             : "";
     std::fprintf(stderr, "velmora-cli: %s\nTry 'velmora-cli%s --help'.\n", parsed.error.c_str(), helpCommand);
     return 2;
   }
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
       return RunEncode(parsed.options, stdin, stderr);
     case Command::Dial:
       return RunDial(parsed.options, stderr);
+    case Command::Terminal:
+      return RunTerminal(parsed.options);
     case Command::None:
       break;
   }

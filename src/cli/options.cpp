@@ -34,6 +34,7 @@ bool ParseDouble(const std::string& text, double& value) {
 constexpr unsigned kDecode = 1;
 constexpr unsigned kEncode = 2;
 constexpr unsigned kDial = 4;
+constexpr unsigned kTerminal = 8;
 constexpr unsigned kAllCommands = kDecode | kEncode | kDial;
 
 struct OptionSpec {
@@ -47,12 +48,16 @@ constexpr OptionSpec kOptions[] = {
     {"--speed", true, kDecode | kEncode},
     {"--alphabet", true, kDecode | kEncode},
     {"--nominal", true, kAllCommands},
-    {"--rate", true, kAllCommands},
+    {"--rate", true, kAllCommands | kTerminal},
+    {"-S", true, kTerminal},
+    {"-C", true, kTerminal},
+    {"--capture", true, kTerminal},
+    {"--settings", true, kTerminal},
     {"--raw", false, kDecode | kEncode},
     {"--nil-as-backspace", false, kDecode | kEncode},
     {"--no-nil-as-backspace", false, kDecode | kEncode},
     {"--receiver", true, kDecode},
-    {"--verbose", false, kDecode},
+    {"--verbose", false, kDecode | kTerminal},
     {"--squelch", true, kDecode},
     {"--no-squelch", false, kDecode},
     {"--unshift-on-space", false, kDecode},
@@ -82,6 +87,8 @@ unsigned CommandBit(Command command) {
       return kEncode;
     case Command::Dial:
       return kDial;
+    case Command::Terminal:
+      return kTerminal;
     default:
       return 0;
   }
@@ -95,6 +102,8 @@ const char* CommandName(Command command) {
       return "encode";
     case Command::Dial:
       return "dial";
+    case Command::Terminal:
+      return "terminal";
     default:
       return "";
   }
@@ -125,8 +134,14 @@ std::string ApplyValue(Options& o, const std::string& name, const std::string& v
   } else if (name == "--nominal") {
     if (!ParseInt(value, n) || (n != 11025 && n != 48000)) return "--nominal must be 11025 or 48000";
     o.nominalHz = n;
-  } else if (name == "--rate") {
-    if (!ParseDouble(value, o.rateHz) || o.rateHz <= 0.0) return "--rate must be a positive number of Hz";
+  } else if (name == "--rate" || name == "-S") {
+    if (!ParseDouble(value, o.rateHz) || o.rateHz <= 0.0) return name + " must be a positive number of Hz";
+  } else if (name == "-C" || name == "--capture") {
+    if (value.empty()) return name + " needs a file name";
+    o.captureFile = value;
+  } else if (name == "--settings") {
+    if (value.empty()) return "--settings needs a file name";
+    o.settingsFile = value;
   } else if (name == "--receiver") {
     if (value == "tracking") {
       o.receiver = kReceiverTracking;
@@ -171,7 +186,7 @@ bool ApplySwitch(Options& o, const std::string& name) {
 }
 
 std::string CheckCombination(const Options& o) {
-  if (o.rateHz > 0.0) {
+  if (o.rateHz > 0.0 && o.command != Command::Terminal) {  // the terminal's nominal rate is the settings'
     const double nominal = o.nominalHz != 0 ? o.nominalHz : 11025.0;
     if (o.nominalHz == 0 && o.command == Command::Decode) {
       // Checked against the file's nominal rate once it is known.
@@ -219,7 +234,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
   if (args.empty()) {
-    result.error = "missing command (decode, encode or dial)";
+    result.error = "missing command (decode, encode, dial or terminal)";
     return result;
   }
   const std::string& command = args[0];
@@ -238,8 +253,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     o.command = Command::Encode;
   } else if (command == "dial") {
     o.command = Command::Dial;
+  } else if (command == "terminal") {
+    o.command = Command::Terminal;
   } else {
-    result.error = "unknown command '" + command + "' (decode, encode or dial)";
+    result.error = "unknown command '" + command + "' (decode, encode, dial or terminal)";
     return result;
   }
   std::vector<std::string> positional;
@@ -289,7 +306,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       ApplySwitch(o, arg);
     }
   }
-  if (positional.size() > 1) {
+  if (positional.size() > (o.command == Command::Terminal ? 0 : 1)) {
     result.error = "too many arguments";
     return result;
   }
@@ -374,7 +391,15 @@ constexpr HelpEntry kOptionHelp[] = {
 )"},
     {kEncode, R"(  --file F                  take the text from file F (UTF-8) instead of the argument
 )"},
-    {kAllCommands, R"(  -h, --help                this text
+    {kTerminal,
+     R"(  -C, --capture FILE        append every received character to FILE, as the capture file gets it
+  -S, --rate HZ             both sampling rates of the sound card for this run, in Hz (8000..384000),
+                            over the settings file's SamplingFreq and TxSamplingFreq
+  --settings FILE           the settings file (default VELMORA.INI in the working directory)
+  --verbose                 report on standard error when sound comes in after the input opened, when
+                            the carrier comes and goes, and when a transmission starts and ends
+)"},
+    {kAllCommands | kTerminal, R"(  -h, --help                this text
 )"},
 };
 
@@ -387,6 +412,9 @@ const char* const kEncodeUsage = R"(  velmora-cli encode [options] [TEXT] -o OUT
 )";
 const char* const kDialUsage = R"(  velmora-cli dial [options] NUMBER -o OUT.wav
                                             make the recording of the dial command for NUMBER
+)";
+const char* const kTerminalUsage =
+    R"(  velmora-cli terminal [options]           run the terminal on the sound card, without a window
 )";
 
 const char* const kDecodeNotes = R"(
@@ -406,6 +434,15 @@ Cyrillic letters as the code tables' Latin look-alikes. The file is written as t
 const char* const kDialNotes = R"(
 dial plays the number's digits (letters as their keypad digits, "," as a long pause, other signs ignored)
 and a closing pause.
+)";
+const char* const kTerminalNotes = R"(
+terminal runs the program's engine on the sound card with the settings file's settings: received text goes
+to standard output as it arrives (UTF-8, line breaks as LF; a received backspace erases on a terminal and is
+written as a backspace byte elsewhere); each line of standard input is transmitted as typed text, macro
+tokens acting (~[tx] starts, `[rx] ends once the text before it is sent); at the end of standard input what
+was typed is sent out and reception goes on. The exchange port and library of the settings are served, and
+the control socket $XDG_RUNTIME_DIR/velmora/control.sock takes "tx-on" and "tx-off" lines from other
+programs. Messages go to standard error. SIGINT or SIGTERM ends it (exit status 0).
 )";
 const char* const kExitStatus = R"(
 Exit status: 0 success, 1 a file could not be read, written or decoded, 2 a usage error.
@@ -432,10 +469,13 @@ std::string HelpText(Command command) {
     case Command::Dial:
       return std::string("Usage:\n") + kDialUsage + "\nOptions:\n" + OptionsOf(kDial) + kDialNotes +
              kExitStatus;
+    case Command::Terminal:
+      return std::string("Usage:\n") + kTerminalUsage + "\nOptions:\n" + OptionsOf(kTerminal) +
+             kTerminalNotes + "\nExit status: 0 after SIGINT or SIGTERM, 2 a usage error.\n";
     default:
       break;
   }
-  return std::string("Usage:\n") + kDecodeUsage + kEncodeUsage + kDialUsage +
+  return std::string("Usage:\n") + kDecodeUsage + kEncodeUsage + kDialUsage + kTerminalUsage +
          R"(  velmora-cli COMMAND --help               the options of one command
   velmora-cli --version                     the version, and where the manual and the exchange library are
   velmora-cli --help                        this text
@@ -443,7 +483,8 @@ std::string HelpText(Command command) {
 Options of decode:
 )" + OptionsOf(kDecode) +
          "\nOptions of encode:\n" + OptionsOf(kEncode) + "\nOptions of dial:\n" + OptionsOf(kDial) +
-         kDecodeNotes + kEncodeNotes + kDialNotes + kExitStatus;
+         "\nOptions of terminal:\n" + OptionsOf(kTerminal) + kDecodeNotes + kEncodeNotes + kDialNotes +
+         kTerminalNotes + kExitStatus;
 }
 
 }  // namespace velmora::cli

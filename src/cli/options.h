@@ -1,4 +1,5 @@
-// Command-line options of velmora-cli: the parsed form of "decode", "encode" and "dial" and the help text.
+// Command-line options of velmora-cli: the parsed form of "decode", "encode", "dial" and "terminal" and the
+// help text.
 // Parsing never exits; it reports a usage error as a message, and main turns it into exit status 2. Each
 // command takes only its own options.
 #pragma once
@@ -11,7 +12,7 @@
 
 namespace velmora::cli {
 
-enum class Command { None, Decode, Encode, Dial, Help, Version };
+enum class Command { None, Decode, Encode, Dial, Terminal, Help, Version };
 
 struct Options {
   Command command = Command::None;
@@ -20,7 +21,7 @@ struct Options {
   int speedCode = 45;               // 45, 48 or 50
   int alphabet = 0;                 // 0 English, 1 Russian, 2 Swedish
   int nominalHz = 0;                // 11025 or 48000; 0: decode takes it from the file, encode uses 11025
-  double rateHz = 0.0;              // calibrated rate; 0: the nominal rate
+  double rateHz = 0.0;              // calibrated rate; 0: the nominal rate (terminal: the settings' rates)
   bool raw = false;
   // Receive switches.
   bool squelch = true;
@@ -31,12 +32,14 @@ struct Options {
   bool backspaceHandling = true;
   bool dtmfNormDetector = true;      // decode --mode dtmf: the norm detector (true) or the classic one
   int receiver = kReceiverTracking;  // decode: kReceiverTracking or kReceiverClassic
-  bool verbose = false;              // decode: the carrier, measured tones and speed on standard error
+  bool verbose = false;  // decode, terminal: the carrier, measured tones and speed on standard error
   // Files.
   std::string input;                // decode: the WAV file or "-"
   std::string textFile;             // encode: --file
   std::string output;               // encode and dial: -o
   std::optional<std::string> text;  // encode: the text argument; dial: the number
+  std::string captureFile;          // terminal: -C, the capture file
+  std::string settingsFile;         // terminal: --settings; empty: VELMORA.INI in the working directory
 };
 
 struct ParseResult {
