@@ -22,7 +22,11 @@ void AudioCapture::Open() {
 }
 
 void AudioCapture::OpenDevice(bool report) {
+  // A failed open is tried again quietly, as a lost input is: a sound server that starts after the program,
+  // or a card plugged in later, brings reception without a word from the user.
   const auto show = [&](const std::string& text, const char* caption) {
+    lost_ = true;
+    reopenCountdown_ = kReopenTicks;
     if (report) messages_.ShowMessage(text, caption);
   };
   if (open_) return;  // its buffers and counters are in use

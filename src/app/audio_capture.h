@@ -2,8 +2,8 @@
 // order; the device's thread only counts a filled buffer and posts WM_WAVEIN_DATA; on the main thread
 // OnInputBlock processes one buffer (a backlog of more than seven is drained to seven), requeues it and posts
 // WM_TX_PUMP. Failures are reported once and never end the program: a failed requeue or a lost stream closes
-// the device, and while it is lost the input is reopened by itself every few seconds (Tick). The engine owns
-// one; main thread only except the AudioInputClient calls.
+// the device, and while it is lost, or could not be opened, the input is reopened by itself every few seconds
+// (Tick). The engine owns one; main thread only except the AudioInputClient calls.
 #pragma once
 
 #include <array>
@@ -52,6 +52,7 @@ class AudioCapture : public AudioInputClient {
   void Tick(bool wanted);
 
   bool IsOpen() const { return open_; }
+  // Closed by a failure (a loss, a failed requeue, an open that failed): Tick reopens it when due.
   bool Lost() const { return lost_; }
   // Buffers processed since the program started: whether sound is coming in.
   int64_t BlocksProcessed() const { return blocksProcessed_; }
@@ -75,7 +76,7 @@ class AudioCapture : public AudioInputClient {
   ProcessBuffer process_;
   std::array<std::vector<int16_t>, kBufferCount> buffers_;
   bool open_ = false;
-  bool lost_ = false;  // closed by a failure: reopened by Tick
+  bool lost_ = false;  // closed by a failure, or not opened for one: reopened by Tick
   int reopenCountdown_ = 0;
   bool inBlockHandler_ = false;  // `InBlockHandler`
   int processIndex_ = 0;         // `ProcessIndex`

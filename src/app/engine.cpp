@@ -39,17 +39,21 @@ Engine::Engine(const EnginePorts& ports, const Settings& settings, ExchangeOptio
       clock_(ports.clock),
       settings_(settings),
       reports_(&ports.events),
+      soundFaults_(reports_),
+      audioInput_(ports.audioInput, soundFaults_),
+      audioOutput_(ports.audioOutput, soundFaults_),
       receivedEvents_(ports.events, TextPaneId::Received),
       sentEvents_(ports.events, TextPaneId::Sent),
       sink_(settings_, shift_, receivedText_),
       receive_(settings_, plan_, run_, shift_, sink_, osc_, ports.window),
-      capture_(settings_, run_, ports.audioInput, ports.window, reports_,
+      capture_(settings_, run_, audioInput_, ports.window, soundFaults_.Reports(SoundFaults::kInput),
                [this](const int16_t* samples) { receive_.ProcessCaptureBuffer(samples); }),
       fileDecoding_(settings_, run_, ports.clock, ports.window, reports_,
                     [this](const int16_t* block) { receive_.ProcessReceiveBlock(block, true); }),
       captureFile_(reports_),
-      transmitter_(TransmitterPorts{settings_, plan_, run_, shift_, ports.window, reports_, ports.input,
-                                    sentText_, ports.audioOutput}),
+      transmitter_(TransmitterPorts{settings_, plan_, run_, shift_, ports.window,
+                                    soundFaults_.Reports(SoundFaults::kOutput), ports.input, sentText_,
+                                    audioOutput_}),
       exchange_(settings_, run_, ports.window, reports_, *this, std::move(exchangeOptions)) {
   receivedText_.SetListener(&receivedEvents_);
   sentText_.SetListener(&sentEvents_);
@@ -310,6 +314,7 @@ void Engine::ApplySettings(const Settings& wanted) {
 
 void Engine::ReopenAudioDevices(const Settings& wanted) {
   DevicesOpeningScope opening(run_);
+  soundFaults_.Rearm();  // the user chose these devices: how they fare is news
   const bool transmitting = transmitter_.State() != TxState::Off;
   transmitter_.CloseTxAudio();
   capture_.Close();

@@ -20,6 +20,7 @@
 #include "app/engine_events.h"
 #include "app/file_decoding.h"
 #include "app/report_queue.h"
+#include "app/sound_faults.h"
 #include "coding/code_tables.h"
 #include "coding/rx_sink.h"
 #include "core/audio_device.h"
@@ -187,6 +188,9 @@ class Engine : public MacroActions, private TransmitterHost {
   ShiftState shift_;
   OscRing osc_;
   ReportQueue reports_;
+  SoundFaults soundFaults_;  // the sound devices' failures, one message per incident
+  WatchedAudioInput audioInput_;
+  WatchedAudioOutput audioOutput_;
   ReceivedText receivedText_;
   SentText sentText_;
   TextEvents receivedEvents_;

@@ -159,6 +159,15 @@ void Transmitter::TxOn() {
     if (!settings_.UseDuplex) host_->CloseAudioInput();
     if (!outputOpen_) OpenTxAudio();
   }
+  if (!outputOpen_ && dialState_ != DialState::Dialling) {
+    // No device could be opened (OpenTxAudio reported why): no block would ever carry this transmission or
+    // its end, so it does not start. What waits stays unsent in the input pane, and the next key or TX on
+    // tries the device again; the pump does not, or it would try on every message. A dial ends by itself.
+    restartAfterEnd_ = false;
+    EndTransmission(false);
+    autoStartHeld_ = true;
+    return;
+  }
   if (IsFskMode() && dialState_ != DialState::Dialling) {
     PushTxCode(TxEntry::Marker::Letters);
     PushTxCode(TxEntry::Marker::Letters);

@@ -202,14 +202,24 @@ TEST(TxAudio, DeviceFailuresAreReportedAndLeaveTheDeviceClosed) {
     EXPECT_EQ(driver.messages().shown[0].text, c.text);
     EXPECT_EQ(driver.messages().shown[0].caption, c.caption);
     EXPECT_FALSE(driver.transmitter().OutputOpen());
-    // Nothing can carry the end, so TX off ends the transmission at once instead of leaving it on for ever.
-    driver.transmitter().ToggleTx();
+    // Mended: nothing could carry the transmission or its end, so it does not start (it used to stay on for
+    // ever, the pump taking text no block would play); the text waits unsent in the pane.
     EXPECT_EQ(driver.transmitter().State(), TxState::Off);
+    EXPECT_FALSE(driver.engine().Status().txButtonDown);
     EXPECT_TRUE(driver.engine().Status().modeMenuEnabled);
+    EXPECT_EQ(driver.input().Text(), "AB");
+    EXPECT_EQ(driver.transmitter().SentPointer(), 0);
     driver.RunFor(1000);
-    EXPECT_EQ(driver.messages().shown.size(), 1u) << "the failure is not repeated by the pump";
-    driver.Type("C");  // the next key tries again
-    EXPECT_EQ(driver.messages().shown.size(), 2u);
+    EXPECT_EQ(driver.messages().shown.size(), 1u) << "the pump does not try again on its own";
+    driver.engine().ToggleTx();  // TX on tries again; the same device's failure is not reported twice
+    EXPECT_EQ(driver.transmitter().State(), TxState::Off);
+    EXPECT_EQ(driver.messages().shown.size(), 1u);
+    driver.output().deviceCount = 1;
+    driver.output().openResult = kAudioOk;
+    driver.Type("C");  // the next key tries again, and the device is there now
+    ASSERT_TRUE(driver.RunUntilTxOff(30000));
+    EXPECT_EQ(driver.sent().Text(), "ABC");
+    EXPECT_EQ(driver.messages().shown.size(), 1u);
   }
 }
 
