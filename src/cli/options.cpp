@@ -441,8 +441,9 @@ to standard output as it arrives (UTF-8, line breaks as LF; a received backspace
 written as a backspace byte elsewhere); each line of standard input is transmitted as typed text, macro
 tokens acting (~[tx] starts, `[rx] ends once the text before it is sent); at the end of standard input what
 was typed is sent out and reception goes on. The exchange port and library of the settings are served, and
-the control socket $XDG_RUNTIME_DIR/velmora/control.sock takes "tx-on" and "tx-off" lines from other
-programs. Messages go to standard error. SIGINT or SIGTERM ends it (exit status 0).
+the control socket $XDG_RUNTIME_DIR/velmora/control.sock (/tmp/velmora-UID/control.sock without
+XDG_RUNTIME_DIR) takes lines "0x8195" (TX on) and "0x8193" (TX off) from other programs. Messages go to
+standard error. SIGINT or SIGTERM ends it (exit status 0).
 )";
 const char* const kExitStatus = R"(
 Exit status: 0 success, 1 a file could not be read, written or decoded, 2 a usage error.
