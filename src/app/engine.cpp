@@ -158,12 +158,31 @@ void Engine::Timer1Tick() {
     transmitter_.TxWriter();  // 6
   }
   capture_.Tick(settings_.UseDuplex || transmitter_.State() == TxState::Off);
+  FollowInputWithIdleOutput();
   if (run_.BlocksWaiting.load() != 0) capture_.OnInputBlock();  // 7
   fileDecoding_.Advance();
   exchange_.Tick(clock_.TickMs());
   transmitter_.TxPump();  // 8
   transmitter_.SentEcho();
   tickRunning_ = false;  // 9
+}
+
+// With UseDuplex the output stays open between transmissions, but an idle output plays nothing and may not
+// notice that the sound server or card went away; while it stays open the sound layer does not look for the
+// devices again, so the input could not come back either. A lost input is taken as news for both: the idle
+// output is closed with it and opened again once the input is back.
+void Engine::FollowInputWithIdleOutput() {
+  if (!settings_.UseDuplex || transmitter_.State() != TxState::Off) return;
+  if (capture_.Lost()) {
+    if (!transmitter_.OutputOpen()) return;
+    DevicesOpeningScope opening(run_);
+    transmitter_.CloseTxAudio();
+    outputClosedWithInput_ = true;
+  } else if (outputClosedWithInput_ && capture_.IsOpen()) {
+    outputClosedWithInput_ = false;  // tried once: otherwise the next transmission opens it
+    DevicesOpeningScope opening(run_);
+    if (!transmitter_.OutputOpen()) transmitter_.OpenTxAudio();
+  }
 }
 
 void Engine::TickFreeBuffers() {

@@ -179,6 +179,7 @@ class Engine : public MacroActions, private TransmitterHost {
   void ReopenAudioDevices(const Settings& wanted);
   std::string ToCodePage(std::string_view utf8) const;
   void TickFreeBuffers();
+  void FollowInputWithIdleOutput();
 
   EngineEvents& events_;
   ClockPort& clock_;
@@ -191,6 +192,8 @@ class Engine : public MacroActions, private TransmitterHost {
   SoundFaults soundFaults_;  // the sound devices' failures, one message per incident
   WatchedAudioInput audioInput_;
   WatchedAudioOutput audioOutput_;
+  bool outputClosedWithInput_ =
+      false;  // FollowInputWithIdleOutput: the idle duplex output waits for the input
   ReceivedText receivedText_;
   SentText sentText_;
   TextEvents receivedEvents_;

@@ -79,6 +79,31 @@ TEST(SoundFaults, BothDevicesLostGiveOneMessageAndAWorkingDeviceMakesTheNextFail
   EXPECT_EQ(driver.messages().shown.size(), 2u);
 }
 
+TEST(SoundFaults, AnIdleDuplexOutputIsClosedWithALostInputAndOpenedAgainWithIt) {
+  // The server went away while nothing played: only the input notices (the fake output stays open, as a dead
+  // stream that nobody writes to does).
+  Settings settings;
+  settings.UseDuplex = true;
+  EngineDriver driver(settings);
+  driver.engine().Activate();
+  ASSERT_TRUE(driver.output().IsOpen());
+  driver.audioInput().deviceCount = 0;
+  driver.audioInput().Lose();
+  driver.RunFor(1000);
+  EXPECT_FALSE(driver.output().IsOpen()) << "closed with the input";
+
+  driver.audioInput().deviceCount = 1;
+  driver.RunFor(kReopenMs + EngineDriver::kTickMs);
+  ASSERT_TRUE(driver.audioInput().IsOpen());
+  EXPECT_TRUE(driver.output().IsOpen()) << "opened again with the input, before anything is typed";
+  EXPECT_EQ(driver.output().OpenCount(), 2);
+  driver.Type("CQ DE VELMORA");
+  ASSERT_TRUE(driver.RunUntilTxOff(60000));
+  EXPECT_EQ(driver.sent().Text(), "CQ DE VELMORA");
+  EXPECT_EQ(driver.output().OpenCount(), 2) << "duplex keeps the output open between transmissions";
+  EXPECT_EQ(driver.messages().shown.size(), 1u);
+}
+
 TEST(SoundFaults, ABrokenInputIsReportedOnceNotAfterEveryTransmission) {
   EngineDriver driver;
   driver.audioInput().openResult = kAudioAllocated;
