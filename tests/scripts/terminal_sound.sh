@@ -44,6 +44,9 @@ term_setup duplex $'[RTTY]\nUseDuplex=1\n'
 parecord --device=vnull.monitor --channels=1 --rate=48000 --format=s16le --file-format=wav \
   "$TERM_DIR/played.wav" &
 recorder=$!
+# Recording before anything plays (on a loaded machine parecord may take seconds to connect).
+wait_for 30 bash -c "pactl list source-outputs | grep -qF 'application.process.id = \"$recorder\"'" ||
+  fail "duplex: parecord did not start recording"
 term_start -C cap.txt
 if wait_for 60 receiving; then
   term_type "$text"
