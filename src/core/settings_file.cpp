@@ -104,6 +104,7 @@ KeysOf<S> RttyKeys(S& s, A& a) {
       {"NameOnClear", &a.ClearTexts[kNameField]},
       {"OtherOnClear", &a.ClearTexts[kOtherField]},
       {"Receiver", &s.Receiver},
+      {"VisualAlert", &a.View.VisualAlert},
   };
 }
 

@@ -75,6 +75,9 @@ struct ViewOptions {
   bool EditFieldsShow = true;
   bool LogarithmicSpectrum = true;
   bool LogarithmicOscillogram = true;
+  // Text arriving while the window is in the background makes the desktop mark the window and the receive
+  // pane show a frame for a moment ("VisualAlert").
+  bool VisualAlert = true;
   bool operator==(const ViewOptions&) const = default;
 };
 

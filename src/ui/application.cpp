@@ -86,9 +86,7 @@ void Application::StartControlServer() {
 
 bool Application::SaveSettings() {
   if (engine_ == nullptr) return false;
-  Appearance appearance = appearance_;
-  appearance.Geometry = window_->CurrentGeometry(appearance_.Geometry);
-  appearance.View.OnTop = window_->OnTopDown();
+  Appearance appearance = window_->CurrentLook(appearance_);
   appearance.ClearTexts = engine_->EditFieldClearValues();
   const IniWriteResult result =
       velmora::SaveSettings(kSettingsFileName, engine_->settings(), appearance, engine_->macroStore());
@@ -97,9 +95,7 @@ bool Application::SaveSettings() {
 }
 
 SetupValues Application::RunningSetupValues() const {
-  Appearance appearance = appearance_;
-  appearance.Geometry = window_->CurrentGeometry(appearance_.Geometry);
-  appearance.View.OnTop = window_->OnTopDown();
+  const Appearance appearance = window_->CurrentLook(appearance_);
   return SetupValues{engine_->settings(), appearance, window_->ui().Panel2->Rows()};
 }
 

@@ -54,10 +54,13 @@ void InputEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // One key, one character: a backspace with Ctrl deletes one character like any backspace (the handler
-  // counted one), Shift+Enter breaks the line like Enter, and typed text stays in the code page.
-  QKeyEvent plain(event->type(), key, (backspace || enter) ? Qt::NoModifier : event->modifiers(),
-                  codec_->Representable(event->text()), event->isAutoRepeat(),
-                  static_cast<ushort>(event->count()));
+  // counted one), Shift+Enter breaks the line like Enter, and typed text stays in the code page. A key
+  // with Alt held types nothing (the desktop reports the letter with it, which would go out on the air);
+  // AltGr is not Alt here.
+  const QString typed =
+      (event->modifiers() & Qt::AltModifier) ? QString() : codec_->Representable(event->text());
+  QKeyEvent plain(event->type(), key, (backspace || enter) ? Qt::NoModifier : event->modifiers(), typed,
+                  event->isAutoRepeat(), static_cast<ushort>(event->count()));
   client_->InputBeforeChange();
   UseTypingFormat();
   inKeyPress_ = true;
@@ -90,6 +93,15 @@ void InputEdit::insertFromMimeData(const QMimeData* source) {
   AsUserEdit([&] {
     QTextCursor cursor = textCursor();
     cursor.insertText(text, QTextCharFormat());
+    setTextCursor(cursor);
+  });
+}
+
+void InputEdit::InsertTyped(const QString& text) {
+  const QString shown = codec_->Representable(text);
+  AsUserEdit([&] {
+    QTextCursor cursor = textCursor();
+    cursor.insertText(shown, QTextCharFormat());
     setTextCursor(cursor);
   });
 }

@@ -36,6 +36,9 @@ class InputEdit : public QTextEdit {
   void SetClient(InputEditClient* client) { client_ = client; }
   void SetCodec(const CodePageText& codec) { codec_ = &codec; }
   const CodePageText& codec() const { return *codec_; }
+  // Text inserted at the caret as if the user had typed it (the key handler and the change notifications
+  // surround it); kept to the code page like typed text.
+  void InsertTyped(const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -127,6 +127,7 @@ bool SetCaption(QObject& component, const QString& caption) {
     action->setText(caption);
   } else if (auto* menu = qobject_cast<QMenu*>(&component)) {
     menu->setTitle(caption);
+    menu->setAccessibleName(CaptionWithoutAccelerators(caption));
   } else if (auto* button = qobject_cast<QAbstractButton*>(&component)) {
     button->setText(caption);
   } else if (auto* label = qobject_cast<QLabel*>(&component)) {

@@ -42,6 +42,17 @@ MainWindow::MainWindow(UserDialogs& dialogs, QWidget* parent)
   connect(&timer1_, &QTimer::timeout, this, &MainWindow::Tick);
   shutdownTimer_.setInterval(kShutdownStepMs);
   connect(&shutdownTimer_, &QTimer::timeout, this, &MainWindow::ShutdownRound);
+  alertCue_ = new QFrame(ui_.RxMemo);
+  alertCue_->setObjectName(QStringLiteral("RxAlertCue"));
+  alertCue_->setAccessibleName(QStringLiteral("New text"));
+  alertCue_->setAccessibleDescription(QStringLiteral("Text arrived while the window was in the background"));
+  alertCue_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  alertCue_->setStyleSheet(
+      QStringLiteral("QFrame { border: 4px solid palette(highlight); background: transparent; }"));
+  alertCue_->hide();
+  alertCueTimer_.setSingleShot(true);
+  alertCueTimer_.setInterval(kAlertCueMs);
+  connect(&alertCueTimer_, &QTimer::timeout, alertCue_, &QWidget::hide);
   ConnectUi();
 }
 
@@ -142,6 +153,22 @@ void MainWindow::SpectrumReady() {
 
 void MainWindow::TextChanged(TextPaneId pane, const TextChange& change) {
   (pane == TextPaneId::Received ? rxMirror_ : sentMirror_).Apply(change);
+  if (pane == TextPaneId::Received) AlertIfInactive(change);
+}
+
+void MainWindow::AlertIfInactive(const TextChange& change) {
+  if (change.kind != TextChange::Kind::Appended || change.bytes.empty() || alerted_ || isActiveWindow() ||
+      !appearance_.View.VisualAlert) {
+    return;
+  }
+  // Text starts arriving while the user looks elsewhere: the desktop marks the window (taskbar urgency) and
+  // the receive pane shows a frame for a moment.
+  alerted_ = true;
+  QApplication::alert(this);
+  alertCue_->setGeometry(ui_.RxMemo->rect());
+  alertCue_->raise();
+  alertCue_->show();
+  alertCueTimer_.start();
 }
 
 // ---- The input pane ----
@@ -156,22 +183,6 @@ void MainWindow::InputBeforeChange() {
 
 void MainWindow::InputChange() {
   if (engine_ != nullptr && !closing_) engine_->InputChange();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || engine_ == nullptr || closing_) return false;
-  const auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;
-  const auto* key = static_cast<QKeyEvent*>(event);
-  const Qt::KeyboardModifiers held =
-      key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  // Scroll Lock alone, or Ctrl-T: transmission on or off.
-  if ((key->key() == Qt::Key_ScrollLock && held == Qt::NoModifier) ||
-      (key->key() == Qt::Key_T && (held & Qt::ControlModifier) && !(held & Qt::AltModifier))) {
-    TxButtonClick();
-    return true;
-  }
-  return false;
 }
 
 // ---- Showing, activation, closing ----
@@ -190,6 +201,9 @@ void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
   if (engine_ != nullptr) engine_->SetWindowActive(isActiveWindow());
+  if (isActiveWindow()) alerted_ = false;
+  // A modifier released while another window had the keys is never reported here.
+  ShowMacroBank(Qt::NoModifier);
   if (isActiveWindow() && shown_) ActivateOnce();
 }
 

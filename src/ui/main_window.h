@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 #include "app/engine.h"
 #include "core/ports.h"
@@ -37,6 +39,9 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
   static constexpr int kTimerMs = 100;        // `Timer1`
   static constexpr int kShutdownStepMs = 30;  // the engine's closing rounds
   static constexpr char kTmpBufName[] = "~~tmpbuf.txt";
+  // How long the receive pane's frame shows that text arrived in the background: long enough to catch the
+  // eye when the user looks back, short enough not to stay as clutter.
+  static constexpr int kAlertCueMs = 3000;
 
   explicit MainWindow(UserDialogs& dialogs, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -55,11 +60,16 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
   void ApplyMacroNames(const MacroStore& macros);
   // The window's sizes now, in the settings file's terms; the macro editor's place comes from `previous`.
   WindowGeometry CurrentGeometry(const WindowGeometry& previous) const;
+  // The looks as the window shows them now: `base` with the window's sizes, the on-top button, the views'
+  // scales (Alt-Z, Ctrl-Z) and the panes' fonts at the size the zoom keys made them.
+  Appearance CurrentLook(const Appearance& base) const;
   // The engine exists: the panes and commands reach it from now on, and the timer runs.
   void AttachEngine(Engine& engine);
   // Reads the status snapshot into the status bar, the menus and the buttons (the timer does it too).
   void RefreshStatus();
   bool Closing() const { return closing_; }
+  // The frame the visual alert shows on the receive pane.
+  const QFrame& alertCue() const { return *alertCue_; }
 
   // ---- MainWindowPort (any thread) ----
   void PostMessage(int message) override;
@@ -84,6 +94,11 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
   void DialButtonClick();
   void HelpContents1Click();  // the manual, in the desktop's browser
   void About1Click();         // the about box, window-modal; a second request while it is open does nothing
+  // `ShowMacroBank`: the first row of macro buttons shows the bank the modifiers select (Alt 24, Ctrl 12).
+  void ShowMacroBank(Qt::KeyboardModifiers modifiers);
+  // Ctrl+Plus, Ctrl+Minus: the three panes' text one point larger or smaller; 0 back to the stored fonts.
+  void ZoomPanes(int steps);
+  int ZoomSteps() const { return zoomSteps_; }
 
  signals:
   void FirstShown();      // `FormShow`, the first showing only
@@ -106,6 +121,27 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
   void InputChange() override;
   int SentPositions() const override { return input_.SentPositions(); }
 
+  // A command the key table binds, and whether the key is consumed (neither the focused control nor the
+  // desktop sees it).
+  struct KeyCommand {
+    std::function<void()> run;
+    bool consumed = false;
+  };
+  std::optional<KeyCommand> FindKeyCommand(const QKeyEvent& key);
+  std::optional<KeyCommand> PlainKeyCommand(int key);
+  std::optional<KeyCommand> AltKeyCommand(int key, bool ctrl);
+  std::optional<KeyCommand> CtrlKeyCommand(const QKeyEvent& key);
+  // `FormKeyDown`; true when the key is consumed.
+  bool FormKeyDown(const QKeyEvent& key);
+  void FormKeyUp(const QKeyEvent& key);
+  bool FilterKey(QObject* watched, QEvent* event);
+  void FilterMouse(QObject* watched, QEvent* event);
+  void RunMacro(int number);
+  void RunFirstRowMacro(int column, Qt::KeyboardModifiers modifiers);
+  void InsertEndOfTransmission();
+  void ToggleCapture();
+  void ShowZoomedFonts();
+  void AlertIfInactive(const TextChange& change);
   void ConnectUi();
   void ActivateOnce();
   void ApplyGeometry(const Appearance& appearance);
@@ -137,6 +173,16 @@ class MainWindow : public QMainWindow, public MainWindowPort, public EngineEvent
   bool openBufferRunning_ = false;
   bool openCaptureRunning_ = false;
   bool fileDialogRunning_ = false;
+  // The macro buttons' names and texts (1..36), for the bank the first row shows.
+  std::array<QString, MacroPanel::kButtonCount + 1> macroNames_;
+  std::array<QString, MacroPanel::kButtonCount + 1> macroTexts_;
+  bool forwardingKey_ = false;
+  bool altAlone_ = false;  // Alt is down and no other key came since: its release opens the menu
+  int zoomSteps_ = 0;
+  // The visual alert: once per time the window is inactive, when received text arrives.
+  bool alerted_ = false;
+  QFrame* alertCue_ = nullptr;
+  QTimer alertCueTimer_;
 };
 
 }  // namespace velmora

@@ -15,9 +15,27 @@ namespace {
 // The design's height of `Panel2`: one row of buttons.
 constexpr int kDesignMacroPanelHeight = 24;
 
-void ApplyPaneLook(QWidget& pane, const PaneLook& look) {
+// The zoom keys change the panes' text by one point a step, within sizes that stay readable and fit a pane.
+constexpr int kSmallestZoomedPoints = 4;
+constexpr int kLargestZoomedPoints = 96;
+constexpr int kZoomStepsLimit = 48;
+
+QFont ZoomedFont(const FontSettings& stored, int steps) {
+  QFont font = QFontFromSettings(stored);
+  if (steps == 0) return font;
+  if (font.pointSize() > 0) {
+    font.setPointSize(std::clamp(font.pointSize() + steps, kSmallestZoomedPoints, kLargestZoomedPoints));
+  } else if (font.pixelSize() > 0) {
+    // One point is 4/3 pixels at the resolution the stored heights assume.
+    const int pixels = font.pixelSize() + (steps * kStoredFontDpi) / 72;
+    font.setPixelSize(std::clamp(pixels, kSmallestZoomedPoints, kLargestZoomedPoints * kStoredFontDpi / 72));
+  }
+  return font;
+}
+
+void ApplyPaneLook(QWidget& pane, const PaneLook& look, int zoomSteps) {
   const QPalette desktop = QApplication::palette();
-  pane.setFont(QFontFromSettings(look.Font));
+  pane.setFont(ZoomedFont(look.Font, zoomSteps));
   QPalette palette = pane.palette();
   palette.setColor(QPalette::Text, ColourFromWindows(look.Font.Color, desktop));
   palette.setColor(QPalette::Base, ColourFromWindows(look.Background, desktop));
@@ -57,9 +75,14 @@ void MainWindow::ApplyAppearance(const Appearance& appearance, const Settings& s
     ui_.SquelchEdit->setText(QString::number(ui_.SquelchUpDown->value()));
   }
   SetAlphabet(settings.TtyAlphabet);
-  ApplyPaneLook(*ui_.RxMemo, appearance.RxFont);
-  ApplyPaneLook(*ui_.Input, appearance.TxFont);
-  ApplyPaneLook(*ui_.Sent, appearance.SentFont);
+  // New fonts replace what the zoom keys made of the old ones.
+  if (appearance.RxFont != appearance_.RxFont || appearance.TxFont != appearance_.TxFont ||
+      appearance.SentFont != appearance_.SentFont) {
+    zoomSteps_ = 0;
+  }
+  ApplyPaneLook(*ui_.RxMemo, appearance.RxFont, zoomSteps_);
+  ApplyPaneLook(*ui_.Input, appearance.TxFont, zoomSteps_);
+  ApplyPaneLook(*ui_.Sent, appearance.SentFont, zoomSteps_);
   input_.SetSentColour(ColourFromWindows(settings.SentColor, QApplication::palette()));
   appearance_ = appearance;  // the strips read their colours and scales from it at each paint
   // `CopyMacroButtonFont`: every button takes the first one's font.
@@ -116,12 +139,33 @@ WindowGeometry MainWindow::CurrentGeometry(const WindowGeometry& previous) const
   return g;
 }
 
-void MainWindow::ApplyMacroNames(const MacroStore& macros) {
-  for (int number = 1; number <= MacroPanel::kButtonCount; ++number) {
-    QPushButton& button = *ui_.Panel2->Button(number);
-    button.setText(QString::fromUtf8(macros.ButtonNames[static_cast<size_t>(number)]));
-    button.setToolTip(QString::fromUtf8(macros.Macros[static_cast<size_t>(number)]));
+Appearance MainWindow::CurrentLook(const Appearance& base) const {
+  Appearance look = base;
+  look.Geometry = CurrentGeometry(base.Geometry);
+  look.View.OnTop = OnTopDown();
+  look.View.LogarithmicSpectrum = appearance_.View.LogarithmicSpectrum;
+  look.View.LogarithmicOscillogram = appearance_.View.LogarithmicOscillogram;
+  if (zoomSteps_ != 0) {
+    look.RxFont.Font = FontSettingsFromQFont(ui_.RxMemo->font(), appearance_.RxFont.Font);
+    look.TxFont.Font = FontSettingsFromQFont(ui_.Input->font(), appearance_.TxFont.Font);
+    look.SentFont.Font = FontSettingsFromQFont(ui_.Sent->font(), appearance_.SentFont.Font);
   }
+  return look;
+}
+
+void MainWindow::ZoomPanes(int steps) {
+  zoomSteps_ = std::clamp(steps, -kZoomStepsLimit, kZoomStepsLimit);
+  ui_.RxMemo->setFont(ZoomedFont(appearance_.RxFont.Font, zoomSteps_));
+  ui_.Input->setFont(ZoomedFont(appearance_.TxFont.Font, zoomSteps_));
+  ui_.Sent->setFont(ZoomedFont(appearance_.SentFont.Font, zoomSteps_));
+}
+
+void MainWindow::ApplyMacroNames(const MacroStore& macros) {
+  for (size_t number = 1; number <= MacroPanel::kButtonCount; ++number) {
+    macroNames_[number] = QString::fromUtf8(macros.ButtonNames[number]);
+    macroTexts_[number] = QString::fromUtf8(macros.Macros[number]);
+  }
+  ui_.Panel2->ShowBank(ui_.Panel2->Bank(), macroNames_, macroTexts_);
 }
 
 }  // namespace velmora

@@ -98,13 +98,14 @@ void MainWindow::ConnectUi() {
     connect(ui.EditFields[i], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
   }
   connect(ui.ClearEditButton, &QPushButton::clicked, this, &MainWindow::ClearEditButtonClick);
-  for (int number = 1; number <= MacroPanel::kButtonCount; ++number) {
-    connect(ui.Panel2->Button(number), &QPushButton::clicked, this, [this, number] {
-      if (engine_ == nullptr || closing_) return;
-      engine_->run().DrawHold = 0;
-      engine_->SendMacro(number);
-    });
-  }
+  // The first row runs the bank its modifiers select as soon as a mouse button goes down on it; the other
+  // rows run their own macro on a click. A first-row button pressed by the keyboard or a screen reader runs
+  // the macro it shows.
+  connect(ui.Panel2, &MacroPanel::FirstRowPressed, this, &MainWindow::RunFirstRowMacro);
+  connect(ui.Panel2, &MacroPanel::ButtonClicked, this, [this](int number) {
+    RunMacro(number <= MacroPanel::kColumns ? ui_.Panel2->Bank() + number : number);
+  });
+  connect(ui.Panel2, &MacroPanel::Hovered, this, &MainWindow::ShowMacroBank);
 }
 
 void MainWindow::ClearBuffer1Click() {

@@ -8,13 +8,33 @@ namespace velmora {
 
 namespace {
 
-// The component's design name, its accessible name and its hint (shown as a tooltip).
+// The component's design name, its accessible name and its hint (shown as a tooltip). Screen readers say
+// the description after the name: what the control does or shows, the hint unless there is more to say.
 template <typename Widget>
-Widget* Named(Widget* widget, const char* name, const QString& accessibleName, const QString& hint = {}) {
+Widget* Named(Widget* widget, const char* name, const QString& accessibleName, const QString& hint = {},
+              const QString& description = {}) {
   widget->setObjectName(QLatin1String(name));
   if (!accessibleName.isEmpty()) widget->setAccessibleName(accessibleName);
   if (!hint.isEmpty()) widget->setToolTip(hint);
+  widget->setAccessibleDescription(description.isEmpty() ? hint : description);
   return widget;
+}
+
+// A widget without a hint of its own, described for screen readers.
+template <typename Widget>
+Widget* Described(Widget* widget, const char* name, const QString& accessibleName,
+                  const QString& description) {
+  return Named(widget, name, accessibleName, QString(), description);
+}
+
+// A menu of the menu bar, named for screen readers by its title.
+QMenu* Menu(QMenuBar& bar, const char* name, const QString& title, const QString& description) {
+  QMenu* menu = bar.addMenu(title);
+  menu->setObjectName(QLatin1String(name));
+  menu->menuAction()->setObjectName(QLatin1String(name));
+  menu->setAccessibleName(title);
+  menu->setAccessibleDescription(description);
+  return menu;
 }
 
 QAction* MenuItem(QMenu& menu, const char* name, const QString& caption) {
@@ -45,16 +65,16 @@ QToolButton* ToggleButton(QWidget& parent, const char* name, const QString& capt
 }
 
 // A pane with a role, in place of a caption, as its accessible name.
-QPlainTextEdit* TextPane(QWidget& parent, const char* name, const QString& role) {
-  auto* pane = Named(new QPlainTextEdit(&parent), name, role);
+QPlainTextEdit* TextPane(QWidget& parent, const char* name, const QString& role, const QString& description) {
+  auto* pane = Described(new QPlainTextEdit(&parent), name, role, description);
   pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return pane;
 }
 
 // A strip in the splitter at its design height.
 template <typename View>
-View* Strip(QWidget& parent, const char* name, const QString& role, int height) {
-  auto* strip = Named(new View(&parent), name, role);
+View* Strip(QWidget& parent, const char* name, const QString& role, const QString& description, int height) {
+  auto* strip = Described(new View(&parent), name, role, description);
   strip->resize(strip->width(), height);
   return strip;
 }
@@ -72,35 +92,50 @@ void MainWindowUi::Build(QMainWindow& window) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(BuildToolbar(*central));
-  Bevel1 = Named(new QFrame(central), "Bevel1", QStringLiteral("Line"));
+  Bevel1 = Described(new QFrame(central), "Bevel1", QStringLiteral("Line"),
+                     QStringLiteral("Separates the toolbar from the panes"));
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
   Bevel1->setFixedHeight(kBevelHeight);
   column->addWidget(Bevel1);
 
-  Splitter = Named(new QSplitter(Qt::Vertical, central), "PaneSplitter", QStringLiteral("Panes"));
+  Splitter =
+      Described(new QSplitter(Qt::Vertical, central), "PaneSplitter", QStringLiteral("Panes"),
+                QStringLiteral("Spectrum, received text, oscillogram, macros, sent text and text to send"));
   Splitter->setChildrenCollapsible(false);
   Splitter->setHandleWidth(kSplitterWidth);
-  FFTBox = Strip<SpectrumView>(*Splitter, "FFTBox", QStringLiteral("Spectrum"), kFFTBoxHeight);
+  FFTBox = Strip<SpectrumView>(
+      *Splitter, "FFTBox", QStringLiteral("Spectrum"),
+      QStringLiteral("Spectrum of the received sound with the tone markers and the squelch level"),
+      kFFTBoxHeight);
   FFTBox->setMinimumHeight(kFFTBoxMinimum);
-  RxMemo = TextPane(*Splitter, "RxMemo", QStringLiteral("Received text"));
+  RxMemo =
+      TextPane(*Splitter, "RxMemo", QStringLiteral("Received text"),
+               QStringLiteral("Text decoded from the received signal; new text is announced as it arrives"));
   RxMemo->setMinimumHeight(kRxMemoMinimum);
-  PaintBox1 = Strip<OscillogramView>(*Splitter, "PaintBox1", QStringLiteral("Oscillogram"), kPaintBoxHeight);
+  PaintBox1 = Strip<OscillogramView>(*Splitter, "PaintBox1", QStringLiteral("Oscillogram"),
+                                     QStringLiteral("The demodulator's output over time"), kPaintBoxHeight);
   PaintBox1->setMinimumHeight(1);
 
   LowerBlock =
-      Named(new QWidget(Splitter), "LowerBlock", QStringLiteral("Macros, edit fields and sent text"));
+      Described(new QWidget(Splitter), "LowerBlock", QStringLiteral("Macros, edit fields and sent text"),
+                QStringLiteral("The macro buttons, the four edit fields and the sent text"));
   auto* lower = new QVBoxLayout(LowerBlock);
   lower->setContentsMargins(0, 0, 0, 0);
   lower->setSpacing(0);
-  Panel2 = Named(new MacroPanel(LowerBlock), "Panel2", QStringLiteral("Macro buttons"));
+  Panel2 = Described(new MacroPanel(LowerBlock), "Panel2", QStringLiteral("Macro buttons"),
+                     QStringLiteral("F1 to F12 run the first row's macros; holding Ctrl or Alt shows the "
+                                    "macros of Ctrl-F1 to F12 or Alt-F1 to F12 on it"));
   lower->addWidget(Panel2);
   lower->addWidget(BuildEditFields(*LowerBlock));
-  Sent = TextPane(*LowerBlock, "Sent", QStringLiteral("Sent text"));
+  Sent = TextPane(*LowerBlock, "Sent", QStringLiteral("Sent text"),
+                  QStringLiteral("The text transmitted so far"));
   Sent->setMinimumHeight(kSentMinimum);
   lower->addWidget(Sent, 1);
 
-  Input = Named(new InputEdit(Splitter), "Input", QStringLiteral("Text to send"));
+  Input =
+      Described(new InputEdit(Splitter), "Input", QStringLiteral("Text to send"),
+                QStringLiteral("What you type here is transmitted; Esc and the function keys insert macros"));
   Input->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Input->setMinimumHeight(kSentMinimum);
   for (QWidget* child : {static_cast<QWidget*>(FFTBox), static_cast<QWidget*>(RxMemo),
@@ -111,8 +146,9 @@ void MainWindowUi::Build(QMainWindow& window) {
   for (int i = 0; i < 4; ++i) Splitter->setStretchFactor(i, 0);
   Splitter->setStretchFactor(4, 1);
   for (int i = 1; i <= 4; ++i) {
-    Named(Splitter->handle(i), QStringLiteral("Splitter%1").arg(i).toLatin1().constData(),
-          QStringLiteral("Splitter %1").arg(i));
+    Described(Splitter->handle(i), QStringLiteral("Splitter%1").arg(i).toLatin1().constData(),
+              QStringLiteral("Splitter %1").arg(i),
+              QStringLiteral("Drag to share the height between two panes"));
   }
   column->addWidget(Splitter, 1);
   window.setCentralWidget(central);
@@ -123,10 +159,10 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
   MainMenu1 = window.menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   MainMenu1->setAccessibleName(QStringLiteral("Menu"));
+  MainMenu1->setAccessibleDescription(QStringLiteral("Alt pressed and released alone opens it"));
 
-  File1 = MainMenu1->addMenu(QStringLiteral("File"));
-  File1->setObjectName(QStringLiteral("File1"));
-  File1->menuAction()->setObjectName(QStringLiteral("File1"));
+  File1 = Menu(*MainMenu1, "File1", QStringLiteral("File"),
+               QStringLiteral("Receive buffer, capture file, text file, recording, settings, exit"));
   ClearBuffer1 = MenuItem(*File1, "ClearBuffer1", QStringLiteral("Clear Buffer (Alt-D)"));
   SaveBuffer1 = MenuItem(*File1, "SaveBuffer1", QStringLiteral("Save Buffer (Ctrl-S)"));
   OpenBufferinN1 = MenuItem(*File1, "OpenBufferinN1", QStringLiteral("Open Buffer in Notepad (Ctrl-N)"));
@@ -142,9 +178,8 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
   Setup1 = MainMenu1->addAction(QStringLiteral("Setup"));
   Setup1->setObjectName(QStringLiteral("Setup1"));
 
-  Mode1 = MainMenu1->addMenu(QStringLiteral("Mode"));
-  Mode1->setObjectName(QStringLiteral("Mode1"));
-  Mode1->menuAction()->setObjectName(QStringLiteral("Mode1"));
+  Mode1 =
+      Menu(*MainMenu1, "Mode1", QStringLiteral("Mode"), QStringLiteral("Baudot, ASCII-7, ASCII-8 or DTMF"));
   ModeGroup = new QActionGroup(Mode1);
   RTTY1 = RadioItem(*Mode1, *ModeGroup, "RTTY1", QStringLiteral("Baudot"));
   ASCII71 = RadioItem(*Mode1, *ModeGroup, "ASCII71", QStringLiteral("ASCII-7"));
@@ -153,9 +188,7 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
   DTMF1 = RadioItem(*Mode1, *ModeGroup, "DTMF1", QStringLiteral("DTMF"));
   RTTY1->setChecked(true);
 
-  Speed1 = MainMenu1->addMenu(QStringLiteral("Speed"));
-  Speed1->setObjectName(QStringLiteral("Speed1"));
-  Speed1->menuAction()->setObjectName(QStringLiteral("Speed1"));
+  Speed1 = Menu(*MainMenu1, "Speed1", QStringLiteral("Speed"), QStringLiteral("45.45, 47.6 or 50 baud"));
   SpeedGroup = new QActionGroup(Speed1);
   N45Baud1 = RadioItem(*Speed1, *SpeedGroup, "N45Baud1", QStringLiteral("   45.45 Baud"));
   N48Baud1 = RadioItem(*Speed1, *SpeedGroup, "N48Baud1", QStringLiteral("   47.6 Baud"));
@@ -165,15 +198,14 @@ void MainWindowUi::BuildMenu(QMainWindow& window) {
   EditMacroses1 = MainMenu1->addAction(QStringLiteral("Edit Macros"));
   EditMacroses1->setObjectName(QStringLiteral("EditMacroses1"));
 
-  Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
-  Help1->setObjectName(QStringLiteral("Help1"));
-  Help1->menuAction()->setObjectName(QStringLiteral("Help1"));
+  Help1 = Menu(*MainMenu1, "Help1", QStringLiteral("Help"), QStringLiteral("The manual and the about box"));
   HelpContents1 = MenuItem(*Help1, "HelpContents1", QStringLiteral("Contents"));
   About1 = MenuItem(*Help1, "About1", QStringLiteral("About"));
 }
 
 QWidget* MainWindowUi::BuildToolbar(QWidget& parent) {
-  Panel1 = Named(new QWidget(&parent), "Panel1", QStringLiteral("Toolbar"));
+  Panel1 = Described(new QWidget(&parent), "Panel1", QStringLiteral("Toolbar"),
+                     QStringLiteral("Always on top, squelch, dialling and the transmit button"));
   Panel1->setFixedHeight(kPanel1Height);
   auto* row = new QHBoxLayout(Panel1);
   row->setContentsMargins(2, 1, 2, 1);
@@ -186,7 +218,9 @@ QWidget* MainWindowUi::BuildToolbar(QWidget& parent) {
   SquelchEdit->setFixedWidth(30);
   SquelchEdit->setAlignment(Qt::AlignCenter);
   SquelchUpDown =
-      Named(new QScrollBar(Qt::Vertical, Panel1), "SquelchUpDown", QStringLiteral("Squelch Threshold"));
+      Described(new QScrollBar(Qt::Vertical, Panel1), "SquelchUpDown", QStringLiteral("Squelch Threshold"),
+                QStringLiteral("Raises or lowers the squelch threshold, 1 to 99"));
+  SquelchUpDown->setFocusPolicy(Qt::TabFocus);
   SquelchUpDown->setRange(1, 99);
   SquelchUpDown->setValue(10);
   SquelchUpDown->setPageStep(1);
@@ -197,14 +231,19 @@ QWidget* MainWindowUi::BuildToolbar(QWidget& parent) {
       ToggleButton(*Panel1, "SquelchButton", QStringLiteral("SQL"), QStringLiteral("Squelch On/Off"));
   SquelchButton->setChecked(true);
   DialEdit = Named(new QLineEdit(Panel1), "DialEdit", QStringLiteral("Phone Number to Dial"),
-                   QStringLiteral("Phone Number to Dial"));
+                   QStringLiteral("Phone Number to Dial"),
+                   QStringLiteral("Phone number to dial; Enter moves to the Dial button"));
   DialEdit->setFixedWidth(110);
-  DialButton = Named(new QPushButton(QStringLiteral("Dial"), Panel1), "DialButton", QString());
-  DialButton->setFocusPolicy(Qt::NoFocus);
+  DialButton = Described(new QPushButton(QStringLiteral("Dial"), Panel1), "DialButton", QString(),
+                         QStringLiteral("Dials the number in the dial field with touch tones"));
+  // Reached by Tab or by Enter in the dial field, where Enter dials; a mouse click leaves the focus where it
+  // is.
+  DialButton->setFocusPolicy(Qt::TabFocus);
+  DialButton->setAutoDefault(true);
   TxButton = Named(new QPushButton(QStringLiteral("  &TX"), Panel1), "TxButton", QStringLiteral("TX"),
                    QStringLiteral("TX/RX (Scroll Lock, Alt-T, Ctrl-T)"));
   TxButton->setCheckable(true);
-  TxButton->setFocusPolicy(Qt::NoFocus);
+  TxButton->setFocusPolicy(Qt::TabFocus);
   MakeBold(*TxButton);
   for (QWidget* control : {static_cast<QWidget*>(OnTopButton), static_cast<QWidget*>(SquelchEdit),
                            static_cast<QWidget*>(SquelchUpDown), static_cast<QWidget*>(SquelchButton)}) {
@@ -226,7 +265,8 @@ QWidget* MainWindowUi::BuildToolbar(QWidget& parent) {
 }
 
 QWidget* MainWindowUi::BuildEditFields(QWidget& parent) {
-  Panel3 = Named(new QWidget(&parent), "Panel3", QStringLiteral("Edit fields"));
+  Panel3 = Described(new QWidget(&parent), "Panel3", QStringLiteral("Edit fields"),
+                     QStringLiteral("Four fields the macros take text from: Alt-1 to Alt-4 go to them"));
   Panel3->setFixedHeight(kPanel3Height);
   // The fields keep their widths and the panel clips them in a narrow window: the fourth field's width
   // follows the window's, so the panel's own minimum must not hold the window at its last width.
@@ -242,8 +282,13 @@ QWidget* MainWindowUi::BuildEditFields(QWidget& parent) {
   std::array<QLabel*, 4> made{};
   for (size_t i = 0; i < 4; ++i) {
     const QString caption = QStringLiteral("E%1:").arg(i + 1);
-    made[i] = Named(new QLabel(caption, Panel3), labels[i], caption);
-    EditFields[i] = Named(new QLineEdit(Panel3), edits[i], hints[i], hints[i]);
+    made[i] = Described(new QLabel(caption, Panel3), labels[i], caption,
+                        QStringLiteral("Label of edit field %1").arg(i + 1));
+    const QString next =
+        i + 1 < 4 ? QStringLiteral("field %1").arg(i + 2) : QStringLiteral("the text to send");
+    EditFields[i] = Named(
+        new QLineEdit(Panel3), edits[i], hints[i], hints[i],
+        QStringLiteral("Edit field %1 (Alt-%1) for the macros; Enter moves to %2").arg(i + 1).arg(next));
     EditFields[i]->setFixedHeight(kPanel3Height - 3);
     if (i < widths.size()) EditFields[i]->setFixedWidth(widths[i]);
     row->addWidget(made[i]);
@@ -256,7 +301,7 @@ QWidget* MainWindowUi::BuildEditFields(QWidget& parent) {
   ClearEditButton = Named(new QPushButton(QStringLiteral("Cle&ar"), Panel3), "ClearEditButton",
                           QStringLiteral("Clear"), QStringLiteral("Clear Fields (Alt-A)"));
   ClearEditButton->setFixedHeight(kPanel3Height - 3);
-  ClearEditButton->setFocusPolicy(Qt::NoFocus);
+  ClearEditButton->setFocusPolicy(Qt::TabFocus);
   row->addWidget(ClearEditButton);
   row->addStretch(1);
   return Panel3;
@@ -275,15 +320,23 @@ void MainWindowUi::BuildStatusBar(QMainWindow& window) {
                                                     QString(),
                                                     QStringLiteral("FrB: 15/8"),
                                                     QString()};
+  const std::array<QString, kStatusPanels> descriptions = {
+      QStringLiteral("Operating mode"),
+      QStringLiteral("Teletype speed"),
+      QStringLiteral("Capt while a capture file is open"),
+      QStringLiteral("UoS while the receiver returns to letters on a space"),
+      QStringLiteral("Carrier detection"),
+      QStringLiteral("Sound input buffers free"),
+      QStringLiteral("Spare")};
   const std::array<QString, kStatusPanels> roles = {
       QStringLiteral("Mode"),    QStringLiteral("Speed"),
       QStringLiteral("Capture"), QStringLiteral("Unshift On Space"),
       QStringLiteral("DCD"),     QStringLiteral("Free buffers"),
       QStringLiteral("Status")};
   for (int i = 0; i < kStatusPanels; ++i) {
-    auto* panel =
-        Named(new QLabel(texts[static_cast<size_t>(i)], StatusBar1),
-              QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData(), roles[static_cast<size_t>(i)]);
+    auto* panel = Named(new QLabel(texts[static_cast<size_t>(i)], StatusBar1),
+                        QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData(),
+                        roles[static_cast<size_t>(i)], QString(), descriptions[static_cast<size_t>(i)]);
     panel->setFixedWidth(kStatusPanelWidths[static_cast<size_t>(i)]);
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);

@@ -67,6 +67,7 @@ RSTOnClear=""
 NameOnClear=""
 OtherOnClear=""
 Receiver=1
+VisualAlert=1
 
 [Window]
 Left=-1
@@ -350,6 +351,7 @@ RSTOnClear="599"
 NameOnClear="Ann"
 OtherOnClear="QTH "Oslo""
 Receiver=0
+VisualAlert=0
 
 [Window]
 Left=10
