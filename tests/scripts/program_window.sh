@@ -4,12 +4,14 @@
 # sink (both started here and stopped by their PIDs): the window test on the real sound devices, and the real
 # program started with -C and -S, decoding a recording played into the sink, switched by --tx-on/--tx-off,
 # photographed (build/screenshots/program/main-window.png) and ended by SIGTERM: gone within 2 s, status 0,
-# capture file written, control socket removed.
+# capture file written, control socket removed. The window's keys on the sound server too: F1 and Ctrl-F1 play
+# macros 1 and 13, which minimodem decodes from the sink's recording, and a number dialled from the dial field
+# with Enter, Enter, which multimon-ng decodes; the window in DTMF mode is photographed.
 set -euo pipefail
 build="${VELMORA_BUILD_DIR:?VELMORA_BUILD_DIR must name the build folder}"
 program="${VELMORA_PROGRAM:?VELMORA_PROGRAM must name the program}"
 source_dir="${VELMORA_SOURCE_DIR:?VELMORA_SOURCE_DIR must name the source folder}"
-for tool in Xvfb pulseaudio pactl paplay import identify; do
+for tool in Xvfb pulseaudio pactl paplay parec sox minimodem multimon-ng import identify; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed: skipped"
     exit 77 # CTest's skip code
@@ -19,6 +21,7 @@ dir=$(mktemp -d /tmp/velmora-program.XXXXXX)
 xvfb_pid=""
 pulse_pid=""
 program_pid=""
+parec_pid=""
 stop() {
   if [ -n "$1" ]; then
     kill "$1" 2>/dev/null || true
@@ -26,6 +29,7 @@ stop() {
   fi
 }
 cleanup() {
+  stop "$parec_pid"
   stop "$program_pid"
   stop "$pulse_pid"
   stop "$xvfb_pid"
@@ -94,6 +98,25 @@ check "typed text comes back through the sound server (UseDuplex=1)" \
   "$build/bin/velmora_uix_duplex_window_test" -o "$dir/duplex.txt,txt"
 grep -E "^(FAIL|SKIP)" -A3 "$dir/duplex.txt" || true
 
+# What the keys play, recorded from the sink's monitor at the output's rate.
+shots="$build/screenshots/program"
+mkdir -p "$shots"
+parec -d vnull.monitor --format=s16le --rate=11025 --channels=1 >"$dir/air.raw" &
+parec_pid=$!
+check "F1, Ctrl-F1 and the dial field play through the sound server" \
+  env VELMORA_SHOTS="$shots" "$build/bin/velmora_uix_keys_on_air_test" -o "$dir/keys.txt,txt"
+grep -E "^(FAIL|SKIP)" -A3 "$dir/keys.txt" || true
+stop "$parec_pid"
+parec_pid=""
+sox -t raw -r 11025 -e signed -b 16 -c 1 "$dir/air.raw" "$dir/air.wav"
+minimodem --rx -q -f "$dir/air.wav" --baudot -M 1400 -S 1800 --stopbits 1.5 45.45 >"$dir/air.txt" 2>/dev/null || true
+check "F1 played macro 1 (minimodem)" grep -q "CQ CQ DE VELMORA FIRST" "$dir/air.txt"
+check "Ctrl-F1 played macro 13 (minimodem)" grep -q "SECOND BANK" "$dir/air.txt"
+sox "$dir/air.wav" -t raw -r 22050 -e signed -b 16 -c 1 - | multimon-ng -q -t raw -a DTMF - 2>/dev/null |
+  sed -n 's/^DTMF: //p' | tr -d '\n' >"$dir/digits.txt"
+check "the dialled number (multimon-ng): $(cat "$dir/digits.txt")" grep -qx "5551234" "$dir/digits.txt"
+check "screenshot in DTMF mode" test -s "$shots/dtmf-mode.png"
+
 mkdir "$dir/work"
 # -S sets the rate within the nominal rate the settings choose: 48000 Hz is the 48 kHz nominal rate's.
 printf '[RTTY]\r\nDecimator=4\r\n' >"$dir/work/VELMORA.INI"
@@ -107,8 +130,6 @@ check "the program records from the sound server" wait_for 20 eval 'pactl list s
 # out when it closes: the recording plays twice, the second time well after the stall.
 paplay "$source_dir/examples/hello-baudot-45.wav"
 paplay "$source_dir/examples/hello-baudot-45.wav"
-shots="$build/screenshots/program"
-mkdir -p "$shots"
 import -window " Quenby Velmora" "$shots/main-window.png"
 read -r width height colours < <(identify -format '%w %h %k\n' "$shots/main-window.png")
 check "screenshot ${width}x${height}, $colours colours" test "$width" -ge 500 -a "$height" -ge 400 -a "$colours" -ge 16
