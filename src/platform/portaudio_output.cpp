@@ -31,15 +31,23 @@ class PortAudioOutput::Core final : public StreamCore {
     position_ = 0;
   }
 
+  // A callback flagged with an output underflow hands its samples to a sound system that is recovering
+  // from the underflow, and under PulseAudio they are thrown away: an output opened beside an input that
+  // has run for a second or more gets a burst of such callbacks, dozens within a few milliseconds, and the
+  // blocks played into them were never heard (measured on our CI machines: up to 2.5 s of a transmission).
+  // So blocks wait for a callback without the flag; silence goes to the ones with it.
   static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                      PaStreamCallbackFlags, void* userData) {
+                      PaStreamCallbackFlags flags, void* userData) {
     auto& core = static_cast<Core&>(*static_cast<StreamCore*>(userData));
     auto* samples = static_cast<int16_t*>(output);
-    if (!core.BeginCallback()) {
+    const bool discarded = (flags & paOutputUnderflow) != 0;
+    if (!core.BeginCallback(!discarded)) {
       std::fill_n(samples, frames, int16_t{0});
       return paAbort;
     }
-    if (std::unique_lock lock(core.playing_, std::try_to_lock); lock) {
+    if (discarded) {
+      std::fill_n(samples, frames, int16_t{0});
+    } else if (std::unique_lock lock(core.playing_, std::try_to_lock); lock) {
       core.Play(samples, frames);
     } else {
       std::fill_n(samples, frames, int16_t{0});  // Reset is dropping the blocks just now

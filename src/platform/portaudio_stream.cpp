@@ -58,8 +58,8 @@ void StreamCore::ReportLost() {
   gate_.Leave();
 }
 
-bool StreamCore::BeginCallback() {
-  callbacks_.fetch_add(1, std::memory_order_relaxed);
+bool StreamCore::BeginCallback(bool progress) {
+  if (progress) callbacks_.fetch_add(1, std::memory_order_relaxed);
   if (!gate_.Enter()) return false;
   inStreamCallback_.store(true);
   if (!lost_.load()) return true;

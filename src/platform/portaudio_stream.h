@@ -69,8 +69,9 @@ class StreamCore {
 
  protected:
   // Brackets the body of a stream callback: false when it must leave the client and the buffers alone
-  // (closing or lost); EndCallback only after a true.
-  bool BeginCallback();
+  // (closing or lost); EndCallback only after a true. A callback whose samples the sound system discards
+  // is no progress (`progress` false): a stream that only ever discards them is stalled.
+  bool BeginCallback(bool progress = true);
   void EndCallback();
   virtual void NotifyClientLost(int result) = 0;
 

@@ -316,6 +316,56 @@ TEST_F(PortAudioDeviceTest, ResetDropsTheBlocksNotYetPlayed) {
       recorder.WaitUntil([&] { return recorder.Played() >= playedAtReset + PortAudioOutput::kMaxBlocks; }));
 }
 
+// An output opened beside an input that has run for a while (in duplex, the first transmission after the
+// sound server came back): under PulseAudio its first callbacks come in a burst flagged as underflows, and
+// what is played into them is thrown away. Every block written at once must still be heard whole.
+TEST_F(PortAudioDeviceTest, OutputOpenedBesideARunningInputPlaysEveryBlockWhole) {
+  constexpr int kRate = 11025;
+  constexpr int kBufferSamples = 1024;
+  constexpr int kInputRunBuffers = 2 * kRate / kBufferSamples;  // the burst came after 2 s, not 0.3 s
+  constexpr int kBlocks = 8;
+  constexpr int kBlockSamples = kRate / 5;
+  constexpr int kWindow = 256;  // a quarter of a buffer: 23 ms, finer than a teletype bit
+  StartServer();
+  Recorder recorder;
+  CaptureRing ring(kBufferSamples);
+  PortAudioSystem system;
+  PortAudioInput input(system);
+  PortAudioOutput output(system);
+  ASSERT_EQ(input.Open(-1, kRate, kBufferSamples, recorder), kAudioOk);
+  ASSERT_EQ(ring.QueueAll(input), kAudioOk);
+  ASSERT_EQ(input.Start(), kAudioOk);
+  int toneWindows = 0;
+  const auto countTone = [&](std::span<const int16_t> buffer) {
+    for (size_t w = 0; w + kWindow <= buffer.size(); w += kWindow) {
+      const auto window = buffer.subspan(w, kWindow);
+      if (ToneShare(window, kRate) > 0.5 && Rms(window) > kToneAmplitude / 4) ++toneWindows;
+    }
+  };
+  // Processes what came in until `done`; false when the input stopped delivering.
+  const auto recordUntil = [&](const std::function<bool()>& done) {
+    while (!done()) {
+      const int seen = ring.processed;
+      if (!recorder.WaitUntil([&] { return recorder.Filled() > seen; })) return false;
+      ring.Process(input, recorder.Filled(), countTone);
+    }
+    return true;
+  };
+  ASSERT_TRUE(recordUntil([&] { return ring.processed >= kInputRunBuffers; }));
+
+  ASSERT_EQ(output.Open(-1, kRate, recorder), kAudioOk);
+  Tone tone(kRate);
+  for (int i = 0; i < kBlocks; ++i) ASSERT_EQ(output.Write(tone.Next(kBlockSamples)), kAudioOk);
+  ASSERT_TRUE(recordUntil([&] { return recorder.Played() == kBlocks; }));
+  // A second more covers the way from the output through the server to the input.
+  const int lastBuffer = ring.processed + kRate / kBufferSamples;
+  ASSERT_TRUE(recordUntil([&] { return ring.processed >= lastBuffer; }));
+  // The windows at the tone's two ends may be partly silent.
+  EXPECT_GE(toneWindows, kBlocks * kBlockSamples / kWindow - 2);
+  EXPECT_EQ(recorder.InputLost(), 0);
+  EXPECT_EQ(recorder.OutputLost(), 0);
+}
+
 // Close while both streams run and buffers and blocks wait: it is not taken for a loss, nothing of the old
 // streams is reported after it, and the same devices open again at once.
 TEST_F(PortAudioDeviceTest, CloseStopsEveryReportAndTheDevicesOpenAgain) {
