@@ -3,8 +3,9 @@
 #  1. killed while receiving, and 2. killed while transmitting: one message on standard error, no crash, no
 #     hang; the input comes back by itself once a server is back, and a new transmission works (its audio,
 #     recorded with parecord, decodes exactly);
-#  3. the same with UseDuplex=1, where both devices are open when the server dies: still one message, and the
-#     input comes back (what is then transmitted is not checked: see there);
+#  3. the same with UseDuplex=1, where both devices are open when the server dies: still one message, the
+#     input comes back, and the first transmission after it (its output opened beside the running input)
+#     is heard whole;
 #  4. no sound server at the start: it runs ("No sound input device"), serves the control socket and the
 #     exchange library, and once a server is there, what other programs sent meanwhile goes out.
 # Every scenario ends with SIGTERM: exit status 0 within the limit (a hang fails it).
@@ -112,9 +113,7 @@ expect "duplex: the loss is reported" wait_for 30 at_least "device lost" 1
 expect "duplex: still running" term_running
 pulse_start || exit 1
 expect "duplex: the input comes back by itself" wait_for 60 at_least "sound input: receiving" 2
-# Known fault, not mended yet: in duplex the first transmission after the server came back is unreliable
-# (its start, or all of it, missing from what the sink plays, with no message), so what is heard is not
-# checked here; the input coming back (the idle output closed with it), one message and a clean end are.
+check "duplex: the first transmission is heard" "$text" "$(transmission_heard)"
 check "duplex: one message" 1 "$(messages)"
 term_stop
 check "duplex: exit status after SIGTERM" 0 $?
