@@ -34,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPort = 3;  // COM3, mapped to the pseudo-terminal
 
 using test::ThreadCount;
+using test::ThreadCountSettlesAt;
 
 class ExchangeIntegration : public ::testing::Test {
  protected:
@@ -203,7 +204,7 @@ TEST_F(ExchangeIntegration, ShutdownStopsEveryThreadQuicklyAndOnlyOnce) {
   EXPECT_FALSE(driver_->engine().exchange().ThreadsRunning());
   EXPECT_FALSE(driver_->engine().exchange().PortOpen());
   EXPECT_FALSE(driver_->output().IsOpen());
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_TRUE(ThreadCountSettlesAt(before)) << ThreadCount() << " threads, " << before << " before";
 
   // Received characters after closing no longer reach the port; a second shutdown does nothing.
   Receive("LATE");

@@ -33,6 +33,7 @@ using testing::WaitUntil;
 namespace fs = std::filesystem;
 
 using test::ThreadCount;
+using test::ThreadCountSettlesAt;
 
 class ExchangeLibraryTest : public ::testing::Test {
  protected:
@@ -145,7 +146,7 @@ TEST_F(ExchangeLibraryTest, LoadsByNameAndInitialisesEveryChannel) {
   // its way out then, and counting it made the test fail now and then.
   EXPECT_GE(ThreadCount(), threadsBefore + 9) << "a thread per channel while loaded";
   exchange.reset();
-  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }, 5000))
+  EXPECT_TRUE(ThreadCountSettlesAt(threadsBefore))
       << ThreadCount() << " threads left, " << threadsBefore << " before loading";
   EXPECT_FALSE(fs::exists(SocketPath(1)));
 }

@@ -35,6 +35,7 @@ constexpr int kPort = 3;
 
 using test::CpuSeconds;
 using test::ThreadCount;
+using test::ThreadCountSettlesAt;
 
 class SerialExchange : public ::testing::Test {
  protected:
@@ -235,7 +236,8 @@ TEST_F(SerialExchange, ShutdownIsQuickWhenIdleAndLeavesNoThread) {
     const auto start = Clock::now();
     exchange_->Shutdown();
     EXPECT_LT(Clock::now() - start, 1s) << "port " << port;
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "port " << port;
+    EXPECT_TRUE(ThreadCountSettlesAt(threadsBefore))
+        << "port " << port << ": " << ThreadCount() << " threads";
     EXPECT_FALSE(exchange_->PortOpen());
     exchange_.reset();
   }

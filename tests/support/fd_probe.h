@@ -27,6 +27,18 @@ inline int ThreadCount() {
   return n;
 }
 
+// True once the process runs `expected` threads, within `timeoutMs`. A thread that has been joined can still
+// be listed under /proc/self/task for a moment (the kernel reaps it after join returns), so a count taken
+// right after a shutdown must wait for it; a thread that really stays fails after the time limit.
+inline bool ThreadCountSettlesAt(int expected, int timeoutMs = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (ThreadCount() != expected) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
 inline double CpuSeconds() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);

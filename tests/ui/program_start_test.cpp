@@ -233,7 +233,8 @@ void ProgramStartTest::closingWhileBusyEndsPromptlyAndCompletely() {
     QVERIFY2(closing.elapsed() <= 2000, busy);
     QVERIFY(WaitFor([&] { return !program.window().isVisible(); }, 2000));
     QCOMPARE(finished, 1);
-    QVERIFY2(ThreadCount() == baselineThreads_ + (flood ? 1 : 0), busy);  // the flood's own thread runs on
+    // The flood's own thread runs on. A joined thread can stay listed for a moment after its join: wait.
+    QVERIFY2(WaitFor([&] { return ThreadCount() == baselineThreads_ + (flood ? 1 : 0); }, 5000), busy);
     QVERIFY(!program.devices().input.IsOpen());
     QVERIFY(!program.devices().output.IsOpen());
     if (what == "decoding a file") {
