@@ -112,8 +112,12 @@ void MainWindowTest::componentsAreNamedForScreenReadersAndLaidOutAsDesigned() {
   QCOMPARE(ui.StatusPanels[0]->text(), QStringLiteral("Baudot"));
   QCOMPARE(ui.StatusPanels[1]->text(), QStringLiteral("45.45 Baud"));
   QCOMPARE(ui.StatusPanels[3]->text(), QStringLiteral("UoS"));
-  QVERIFY(
-      WaitFor([&] { return ui.StatusPanels[5]->text() == QStringLiteral("FrB: 16"); }));  // the first tick
+  // The first tick shows the free capture buffers: all 16, or one fewer while the input hands one over.
+  QVERIFY2(WaitFor([&] {
+             const QString text = ui.StatusPanels[5]->text();
+             return text == QStringLiteral("FrB: 16") || text == QStringLiteral("FrB: 15");
+           }),
+           qPrintable(ui.StatusPanels[5]->text()));
   for (int i = 0; i < 7; ++i)
     QCOMPARE(ui.StatusPanels[static_cast<size_t>(i)]->width(), MainWindowUi::kStatusPanelWidths[i]);
 

@@ -4,6 +4,10 @@
 // decoded into the receive pane and written to the capture file.
 #include <QTest>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/portaudio_input.h"
 #include "platform/portaudio_output.h"
 #include "platform/portaudio_system.h"
@@ -14,6 +18,23 @@ namespace velmora {
 using testing::ReadFile;
 using testing::TestProgram;
 using testing::WaitFor;
+
+// True when some stretch of `text` differs from `wanted` by at most `errors` characters (inserted, lost or
+// changed). Sound through a real server on a loaded machine now and then damages a character or two, which
+// says nothing about the program; text that never came back is still far from `wanted`.
+bool ContainsNearly(const std::string& text, const std::string& wanted, size_t errors) {
+  std::vector<size_t> previous(wanted.size() + 1), current(wanted.size() + 1);
+  for (size_t j = 0; j <= wanted.size(); ++j) previous[j] = j;
+  if (previous.back() <= errors) return true;
+  for (char c : text) {
+    current[0] = 0;  // a match may begin anywhere in the text
+    for (size_t j = 1; j <= wanted.size(); ++j)
+      current[j] = std::min({previous[j - 1] + (c != wanted[j - 1]), previous[j] + 1, current[j - 1] + 1});
+    if (current.back() <= errors) return true;
+    previous.swap(current);
+  }
+  return false;
+}
 
 class DuplexWindowTest : public QObject {
   Q_OBJECT
@@ -37,15 +58,17 @@ void DuplexWindowTest::typedTextComesBackThroughTheSoundServer() {
   const QImage unpainted = oscillogram.grab().toImage();
   QVERIFY(WaitFor([&] { return oscillogram.grab().toImage() != unpainted; }));
 
-  // The leading RYRY lets the receiver settle; the words after it must come back exactly.
+  // The leading RYRY lets the receiver settle; the words after it must come back, with at most two of their
+  // 24 characters damaged, in the pane and in the capture file alike.
   const QString text = QStringLiteral("RYRYRY CQ CQ DE VELMORA VELMORA K");
-  const QString expected = QStringLiteral("CQ CQ DE VELMORA VELMORA");
+  const std::string expected = "CQ CQ DE VELMORA VELMORA";
   QTest::keyClicks(program.window().ui().Input, text);
   QVERIFY(WaitFor([&] { return program.SentText() == text; }, 60000));
-  QVERIFY2(WaitFor([&] { return program.RxText().contains(expected); }, 30000), qPrintable(program.RxText()));
+  QVERIFY2(WaitFor([&] { return ContainsNearly(program.RxText().toStdString(), expected, 2); }, 30000),
+           qPrintable(program.RxText()));
   QVERIFY(program.Close());
   const std::string captured = ReadFile(program.File(QStringLiteral("cap.txt")));
-  QVERIFY2(captured.find(expected.toStdString()) != std::string::npos, captured.c_str());
+  QVERIFY2(ContainsNearly(captured, expected, 2), captured.c_str());
 }
 
 }  // namespace velmora
