@@ -53,6 +53,19 @@ start_recorder() {
     echo "parecord did not start recording within 30 s" >&2
 }
 
+# "yes" when ACTUAL differs from EXPECTED by at most 2 characters (sound through a real server now and then
+# damages one), else "no: ACTUAL"; a transmission not heard at all is far more than 2 away.
+near() { # near EXPECTED ACTUAL
+  awk -v a="$2" -v b="$1" 'BEGIN { n = length(a); m = length(b)
+    for (j = 0; j <= m; j++) d[0, j] = j
+    for (i = 1; i <= n; i++) { d[i, 0] = i
+      for (j = 1; j <= m; j++) { c = d[i-1, j-1] + (substr(a, i, 1) != substr(b, j, 1))
+        if (d[i-1, j] + 1 < c) c = d[i-1, j] + 1
+        if (d[i, j-1] + 1 < c) c = d[i, j-1] + 1
+        d[i, j] = c } }
+    if (d[n, m] <= 2) print "yes"; else print "no: " a }'
+}
+
 # A transmission of `text` from the terminal, recorded from the sink's monitor and decoded by velmora-cli;
 # prints what was decoded.
 transmission_heard() {
@@ -77,7 +90,7 @@ expect "receiving: the loss is reported" wait_for 30 at_least "Sound input devic
 expect "receiving: still running" term_running
 pulse_start || exit 1
 expect "receiving: the input comes back by itself" wait_for 60 at_least "sound input: receiving" 2
-check "receiving: a new transmission is heard" "$text" "$(transmission_heard)"
+check "receiving: a new transmission is heard" yes "$(near "$text" "$(transmission_heard)")"
 check "receiving: one message" 1 "$(messages)"
 term_stop
 check "receiving: exit status after SIGTERM" 0 $?
@@ -113,7 +126,7 @@ expect "duplex: the loss is reported" wait_for 30 at_least "device lost" 1
 expect "duplex: still running" term_running
 pulse_start || exit 1
 expect "duplex: the input comes back by itself" wait_for 60 at_least "sound input: receiving" 2
-check "duplex: the first transmission is heard" "$text" "$(transmission_heard)"
+check "duplex: the first transmission is heard" yes "$(near "$text" "$(transmission_heard)")"
 check "duplex: one message" 1 "$(messages)"
 term_stop
 check "duplex: exit status after SIGTERM" 0 $?
