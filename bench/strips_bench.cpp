@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include "ui/fft_box_view.h"
 #include "ui/oscillogram_view.h"
-#include "ui/spectrum_view.h"
 
 namespace {
 

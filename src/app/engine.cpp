@@ -17,21 +17,6 @@ constexpr int kRepaintBacklogLimit = 3;
 // Rates closer than this are the same rate (the setup dialog shows two decimals).
 constexpr double kRateTolerance = 0.0001;
 
-// Restores DevicesOpening to its previous value when a device change is over.
-class DevicesOpeningScope {
- public:
-  explicit DevicesOpeningScope(RunState& run) : run_(run), previous_(run.DevicesOpening) {
-    run_.DevicesOpening = true;
-  }
-  ~DevicesOpeningScope() { run_.DevicesOpening = previous_; }
-  DevicesOpeningScope(const DevicesOpeningScope&) = delete;
-  DevicesOpeningScope& operator=(const DevicesOpeningScope&) = delete;
-
- private:
-  RunState& run_;
-  bool previous_;
-};
-
 }  // namespace
 
 Engine::Engine(const EnginePorts& ports, const Settings& settings, ExchangeOptions exchangeOptions)

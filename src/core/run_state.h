@@ -20,4 +20,20 @@ struct RunState {
   std::atomic<int> BuffersQueued{0};  // capture buffers in the driver's hands
 };
 
+// Marks the devices as being opened or closed for as long as it lives, and restores the previous value after,
+// so that nested device changes (a reopen inside a settings change) leave the flag as they found it.
+class DevicesOpeningScope {
+ public:
+  explicit DevicesOpeningScope(RunState& run) : run_(run), previous_(run.DevicesOpening) {
+    run_.DevicesOpening = true;
+  }
+  ~DevicesOpeningScope() { run_.DevicesOpening = previous_; }
+  DevicesOpeningScope(const DevicesOpeningScope&) = delete;
+  DevicesOpeningScope& operator=(const DevicesOpeningScope&) = delete;
+
+ private:
+  RunState& run_;
+  bool previous_;
+};
+
 }  // namespace velmora

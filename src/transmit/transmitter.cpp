@@ -19,21 +19,6 @@ constexpr int kIdleBlocksInDevice = 3;
 // character.
 constexpr int kIdleLimitFsk = 4;
 constexpr int kIdleLimitDtmf = 5;
-// Restores DevicesOpening to its previous value when a device change is over.
-class DevicesOpeningScope {
- public:
-  explicit DevicesOpeningScope(RunState& run) : run_(run), previous_(run.DevicesOpening) {
-    run_.DevicesOpening = true;
-  }
-  ~DevicesOpeningScope() { run_.DevicesOpening = previous_; }
-  DevicesOpeningScope(const DevicesOpeningScope&) = delete;
-  DevicesOpeningScope& operator=(const DevicesOpeningScope&) = delete;
-
- private:
-  RunState& run_;
-  bool previous_;
-};
-
 }  // namespace
 
 Transmitter::Transmitter(const TransmitterPorts& ports)

@@ -23,10 +23,10 @@
 #include <QToolButton>
 #include <array>
 
+#include "ui/fft_box_view.h"
 #include "ui/input_edit.h"
 #include "ui/macro_panel.h"
 #include "ui/oscillogram_view.h"
-#include "ui/spectrum_view.h"
 
 namespace velmora {
 

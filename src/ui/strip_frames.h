@@ -6,8 +6,8 @@
 
 #include "app/engine.h"
 #include "core/settings_file.h"
+#include "ui/fft_box_view.h"
 #include "ui/oscillogram_view.h"
-#include "ui/spectrum_view.h"
 
 namespace velmora {
 

@@ -11,6 +11,7 @@ set -euo pipefail
 build="${VELMORA_BUILD_DIR:?VELMORA_BUILD_DIR must name the build folder}"
 program="${VELMORA_PROGRAM:?VELMORA_PROGRAM must name the program}"
 source_dir="${VELMORA_SOURCE_DIR:?VELMORA_SOURCE_DIR must name the source folder}"
+source "$(dirname "$0")/lib/edit_distance.sh"
 for tool in Xvfb pulseaudio pactl paplay parec sox minimodem multimon-ng import identify; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed: skipped"
@@ -118,19 +119,7 @@ minimodem --rx -q -f "$dir/air.wav" --baudot -M 1400 -S 1800 --stopbits 1.5 45.4
 # characters wrong, in order.
 heard=$(tr -d '\r\n' <"$dir/air.txt")
 wanted="RYRYRY CQ CQ DE VELMORA FIRST RYRYRY SECOND BANK "
-distance=$(awk -v a="$heard" -v b="$wanted" 'BEGIN {
-  n = length(a); m = length(b)
-  for (j = 0; j <= m; j++) d[0, j] = j
-  for (i = 1; i <= n; i++) {
-    d[i, 0] = i
-    for (j = 1; j <= m; j++) {
-      c = d[i-1, j-1] + (substr(a, i, 1) != substr(b, j, 1))
-      if (d[i-1, j] + 1 < c) c = d[i-1, j] + 1
-      if (d[i, j-1] + 1 < c) c = d[i, j-1] + 1
-      d[i, j] = c
-    }
-  }
-  print d[n, m] }')
+distance=$(edit_distance "$heard" "$wanted")
 echo "minimodem heard: $heard (edit distance $distance)"
 check "F1 and Ctrl-F1 played macros 1 and 13 (minimodem)" test "$distance" -le 4
 sox "$dir/air.wav" -t raw -r 22050 -e signed -b 16 -c 1 - | multimon-ng -q -t raw -a DTMF - 2>/dev/null |

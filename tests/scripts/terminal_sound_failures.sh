@@ -14,6 +14,7 @@ cli="${VELMORA_CLI:?VELMORA_CLI must name velmora-cli}"
 here=$(dirname "$0")
 source "$here/lib/pulse.sh"
 source "$here/lib/terminal.sh"
+source "$here/lib/edit_distance.sh"
 if ! command -v parecord >/dev/null || ! command -v socat >/dev/null; then
   echo "parecord or socat is not installed: skipped"
   exit 77
@@ -56,14 +57,7 @@ start_recorder() {
 # "yes" when ACTUAL differs from EXPECTED by at most 2 characters (sound through a real server now and then
 # damages one), else "no: ACTUAL"; a transmission not heard at all is far more than 2 away.
 near() { # near EXPECTED ACTUAL
-  awk -v a="$2" -v b="$1" 'BEGIN { n = length(a); m = length(b)
-    for (j = 0; j <= m; j++) d[0, j] = j
-    for (i = 1; i <= n; i++) { d[i, 0] = i
-      for (j = 1; j <= m; j++) { c = d[i-1, j-1] + (substr(a, i, 1) != substr(b, j, 1))
-        if (d[i-1, j] + 1 < c) c = d[i-1, j] + 1
-        if (d[i, j-1] + 1 < c) c = d[i, j-1] + 1
-        d[i, j] = c } }
-    if (d[n, m] <= 2) print "yes"; else print "no: " a }'
+  if [ "$(edit_distance "$2" "$1")" -le 2 ]; then echo yes; else echo "no: $2"; fi
 }
 
 # A transmission of `text` from the terminal, recorded from the sink's monitor and decoded by velmora-cli;

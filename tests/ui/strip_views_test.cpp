@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "ui/fft_box_view.h"
 #include "ui/oscillogram_view.h"
-#include "ui/spectrum_view.h"
 #include "ui/strip_scale.h"
 
 using namespace velmora;

@@ -1,4 +1,4 @@
-#include "ui/spectrum_view.h"
+#include "ui/fft_box_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>
