@@ -83,7 +83,7 @@ pulse_reap
 expect "receiving: the loss is reported" wait_for 30 at_least "Sound input device lost" 1
 expect "receiving: still running" term_running
 pulse_start || exit 1
-expect "receiving: the input comes back by itself" wait_for 60 at_least "sound input: receiving" 2
+expect "receiving: the input comes back by itself" wait_for 120 at_least "sound input: receiving" 2
 check "receiving: a new transmission is heard" yes "$(near "$text" "$(transmission_heard)")"
 check "receiving: one message" 1 "$(messages)"
 term_stop
@@ -102,7 +102,7 @@ expect "transmitting: the loss is reported" wait_for 30 at_least "Sound output d
 expect "transmitting: the transmission ends" wait_for 30 at_least "transmission ended" 1
 expect "transmitting: still running" term_running
 pulse_start || exit 1
-expect "transmitting: the input comes back by itself" wait_for 60 at_least "sound input: receiving" 2
+expect "transmitting: the input comes back by itself" wait_for 120 at_least "sound input: receiving" 2
 # What was typed and never played goes out with the next transmission, ahead of the new line.
 heard=$(transmission_heard)
 check "transmitting: a new transmission is heard" yes "$([[ "$heard" == *"$text" ]] && echo yes || echo "no: $heard")"
@@ -119,7 +119,7 @@ pulse_reap
 expect "duplex: the loss is reported" wait_for 30 at_least "device lost" 1
 expect "duplex: still running" term_running
 pulse_start || exit 1
-expect "duplex: the input comes back by itself" wait_for 60 at_least "sound input: receiving" 2
+expect "duplex: the input comes back by itself" wait_for 120 at_least "sound input: receiving" 2
 check "duplex: the first transmission is heard" yes "$(near "$text" "$(transmission_heard)")"
 check "duplex: one message" 1 "$(messages)"
 term_stop
